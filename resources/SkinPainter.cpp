@@ -22,7 +22,11 @@ QRect qrect(const SkinRect& r) {
 }
 
 QFont uiFont(int px, bool bold = false) {
-    QFont f(QStringLiteral("DejaVu Sans"));
+    QFont f;
+    QStringList faces;
+    for (const char* face : kSkinFontFaces)
+        faces << QString::fromLatin1(face);
+    f.setFamilies(faces);
     f.setPixelSize(px);
     f.setBold(bold);
     f.setStyleStrategy(QFont::PreferAntialias);
@@ -71,49 +75,63 @@ void paintButton(QPainter& p, const QRect& r, SkinLook look) {
     p.drawRoundedRect(rr, 6, 6);
 }
 
-// Fits a key legend into the cap: one line when it fits, else two words on two lines,
-// shrinking the font down to 7 pixels.
-void paintLegend(QPainter& p, const QRect& cap, const QString& text, const QColor& colour) {
-    const QRect area = cap.adjusted(3, 2, -2, -2);
-    QStringList lines{text};
-    if (text.contains(' '))
-        lines = text.split(' ');
-    else if (text.size() > 6 && text != QStringLiteral("BackSpace")) {
-        // CamelCase names split before their last capitalised word: "PreviousTrack",
-        // "KPEnter".
-        for (int i = text.size() - 2; i > 0; --i) {
-            if (text[i].isUpper() && text[i + 1].isLower()) {
-                lines = QStringList{text.left(i), text.mid(i)};
-                break;
-            }
-        }
-    }
-    for (int px = 13; px >= 7; --px) {
-        const QFont f = uiFont(px, px >= 11 && text.size() <= 2);
-        const QFontMetrics fm(f);
-        QStringList use = lines;
-        if (lines.size() > 1 && fm.horizontalAdvance(text) <= area.width())
-            use = QStringList{text};
-        int widest = 0;
-        for (const QString& l : use)
-            widest = std::max(widest, fm.horizontalAdvance(l));
-        if (widest > area.width() || fm.height() * use.size() > area.height()) {
-            if (px > 7)
-                continue;
-        }
-        p.setFont(f);
-        p.setPen(colour);
-        int y = area.top();
-        for (const QString& l : use) {
-            p.drawText(QRect(area.left(), y, area.width(), fm.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, l);
-            y += fm.height();
-        }
-        return;
+void paintLegend(QPainter& p, const QRect& face, const QString& text, const QColor& colour) {
+    const LegendLayout l = layoutLegend(face, text);
+    const QFontMetrics fm(l.font);
+    p.setFont(l.font);
+    p.setPen(colour);
+    int y = l.area.top();
+    for (const QString& line : l.lines) {
+        p.drawText(QRect(l.area.left(), y, l.area.width(), fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += fm.height();
     }
 }
 
-void paintKey(QPainter& p, const QRect& r, const QString& legend, SkinLook look) {
+// The media keys carry the symbols printed on real keyboards: their names do not fit a
+// standard key at a readable size.
+bool paintMediaSymbol(QPainter& p, const QRectF& face, int key, const QColor& colour) {
+    if (key < kFirstMediaKey || key > kLastMediaKey)
+        return false;
+    const QPointF c = face.center() + QPointF(0, -1);
+    const qreal h = 11;
+    auto triangle = [&](qreal x, bool right) {
+        QPolygonF t;
+        if (right)
+            t << QPointF(x, c.y() - h / 2) << QPointF(x + h * 0.8, c.y())
+              << QPointF(x, c.y() + h / 2);
+        else
+            t << QPointF(x + h * 0.8, c.y() - h / 2) << QPointF(x, c.y())
+              << QPointF(x + h * 0.8, c.y() + h / 2);
+        p.drawPolygon(t);
+    };
+    auto bar = [&](qreal x, qreal w = 2.5) { p.drawRect(QRectF(x, c.y() - h / 2, w, h)); };
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    switch (key - kFirstMediaKey) {
+    case 0: // PlayPause
+        triangle(c.x() - 9, true);
+        bar(c.x() + 2);
+        bar(c.x() + 6);
+        break;
+    case 1: // PreviousTrack
+        bar(c.x() - 10);
+        triangle(c.x() - 7.5, false);
+        triangle(c.x() + 0.5, false);
+        break;
+    case 2: // NextTrack
+        triangle(c.x() - 9.5, true);
+        triangle(c.x() - 1.5, true);
+        bar(c.x() + 7.5);
+        break;
+    default: // Stop
+        p.drawRect(QRectF(c.x() - h / 2, c.y() - h / 2, h, h));
+        break;
+    }
+    return true;
+}
+
+void paintKey(QPainter& p, const QRect& r, int key, const QString& legend, SkinLook look) {
     const QRectF outer = QRectF(r).adjusted(2, 2, -2, -2);
     QColor base, top, side, legendColour, border;
     switch (look) {
@@ -142,14 +160,15 @@ void paintKey(QPainter& p, const QRect& r, const QString& legend, SkinLook look)
     p.setPen(Qt::NoPen);
     p.setBrush(side);
     p.drawRoundedRect(outer, 5, 5);
-    const QRectF face = outer.adjusted(3, 2, -3, -5);
+    const QRectF face = keyFace(r);
     QLinearGradient g(face.topLeft(), face.bottomLeft());
     g.setColorAt(0, top);
     g.setColorAt(1, base);
     p.setBrush(g);
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(face, 4, 4);
-    paintLegend(p, face.toRect(), legend, legendColour);
+    if (!paintMediaSymbol(p, face, key, legendColour))
+        paintLegend(p, face.toRect(), legend, legendColour);
 }
 
 void paintTitleButton(QPainter& p, const QRect& r, int id, SkinLook look) {
@@ -258,7 +277,7 @@ QImage paintMainWindow(int deviceType, SkinLook look) {
             continue;
         const QRect r = qrect(b.rect);
         if (b.key >= 1) {
-            paintKey(p, r, QString::fromStdU16String(b.text("en-US")), look);
+            paintKey(p, r, b.key, QString::fromStdU16String(b.text("en-US")), look);
         } else if (b.id == kCmdHelp || b.id == kCmdHide || b.id == kCmdExit) {
             paintTitleButton(p, r, b.id, look);
         } else if (b.id == kCmdLayer) {
@@ -345,4 +364,47 @@ QImage paintAppIcon(int size) {
     p.setBrush(QColor(255, 111, 0));
     p.drawRoundedRect(QRectF(16, 43, 32, 6), 2, 2);
     return img;
+}
+
+QRectF keyFace(const QRect& keyArea) {
+    return QRectF(keyArea).adjusted(2, 2, -2, -2).adjusted(2, 2, -2, -5);
+}
+
+LegendLayout layoutLegend(const QRect& face, const QString& text) {
+    LegendLayout l;
+    l.area = face.adjusted(2, 1, -2, -1);
+    // Long names go on two lines: at a space, or before the last capitalised word of a
+    // joined name ("PgDown", "ScrollLock", "KPEnter").
+    QStringList split;
+    if (text.contains(QLatin1Char(' '))) {
+        split = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    } else {
+        for (int i = text.size() - 2; i > 0; --i) {
+            if (text[i].isUpper() && text[i + 1].isLower()) {
+                split = QStringList{text.left(i), text.mid(i)};
+                break;
+            }
+        }
+    }
+    // One weight for every legend; the size goes down only as far as it stays readable.
+    for (int px = kLegendLargestPixels; px >= kLegendSmallestPixels; --px) {
+        const QFont f = uiFont(px);
+        const QFontMetrics fm(f);
+        for (const QStringList& lines : {QStringList{text}, split}) {
+            if (lines.isEmpty())
+                continue;
+            int widest = 0;
+            for (const QString& line : lines)
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            if (widest <= l.area.width() && fm.height() * lines.size() <= l.area.height()) {
+                l.font = f;
+                l.lines = lines;
+                l.fits = true;
+                return l;
+            }
+        }
+    }
+    l.font = uiFont(kLegendSmallestPixels);
+    l.lines = split.isEmpty() ? QStringList{text} : split;
+    return l;
 }

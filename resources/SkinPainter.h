@@ -2,7 +2,10 @@
 
 // Draws the three pictures (normal, hover, checked) of each window from its record table.
 
+#include <QFont>
 #include <QImage>
+#include <QRect>
+#include <QStringList>
 
 enum class SkinLook { Normal, Hover, Checked };
 
@@ -13,3 +16,18 @@ QImage paintProgressWindow(SkinLook look);
 // are not part of this build.
 QImage paintPlainPanel(int width, int height, QRgb colourKey, const QString& title, SkinLook look);
 QImage paintAppIcon(int size);
+
+// Key legends: the face of a key drawn in a key area, and how its name is set in it.
+constexpr int kLegendLargestPixels = 13;
+constexpr int kLegendSmallestPixels = 10;
+// Keys 88..91 (play/pause, previous, next, stop) show symbols instead of their names.
+constexpr int kFirstMediaKey = 88;
+constexpr int kLastMediaKey = 91;
+QRectF keyFace(const QRect& keyArea);
+struct LegendLayout {
+    QFont font;
+    QStringList lines;
+    QRect area;        // where the lines are set, from the top
+    bool fits = false; // false: even the smallest size is too large
+};
+LegendLayout layoutLegend(const QRect& face, const QString& text);

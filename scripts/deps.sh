@@ -8,6 +8,7 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
     libhidapi-dev libudev-dev \
-    qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-microhei \
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev \
+    fonts-wqy-microhei fonts-liberation2 \
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev \
     xvfb xauth xdg-utils >/dev/null

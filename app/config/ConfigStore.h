@@ -115,6 +115,23 @@ public:
     bool readLightFromKeyboard();
     bool readCountersFromKeyboard();
 
+    // What a read brought from the keyboard, held apart from the store until it is taken:
+    // a read the user cancelled must leave the store exactly as it was.
+    struct Readout {
+        bool keys = false; // the key definitions wait in device's keyboard image
+        bool light = false;
+        bool counters = false;
+        int lightArea[kKeyCount * 3] = {};
+        int counts[kKeyCount] = {};
+    };
+    // The halves of the reads above. The read...Into operations talk to the keyboard and
+    // fill only the readout (worker thread); takeReadout puts what was read successfully
+    // into the store (the thread that owns the store, once the worker has finished).
+    bool readKeysInto(Readout& readout, WindowHandle window);
+    bool readLightInto(Readout& readout);
+    bool readCountersInto(Readout& readout);
+    void takeReadout(const Readout& readout);
+
     // The KeyAssignmentArray that sendKeysToKeyboard hands to the library for one key and
     // layer. array must hold kKeyAssignmentArraySize elements. Returns the element count
     // to pass, 0 when the key has no assignment to send (its slot stays empty).

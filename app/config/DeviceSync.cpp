@@ -232,22 +232,10 @@ bool ConfigStore::sendKeysToKeyboard(WindowHandle window) {
 }
 
 bool ConfigStore::readKeysFromKeyboard(WindowHandle window) {
-    if (!device.readKeyDefinationFromDev(window)) {
-        // The image holds a partial read next to stale slots; taking it would quietly
-        // replace the user's assignments with a mix.
-        return false;
-    }
-    std::vector<int> array(kReadBufferSize, 0);
-    for (int layer = 0; layer < 2; ++layer) {
-        for (int key = 1; key <= kKeyCount; ++key) {
-            // A definition that brings fewer elements than its header promises must not pick
-            // up what the previous key left behind.
-            std::fill(array.begin(), array.end(), 0);
-            device.getKeyConfiguration(layer, key, array.data(), kKeyAssignmentArraySize);
-            applyKeyAssignmentArray(key, layer, array.data(), kReadBufferSize);
-        }
-    }
-    return true;
+    Readout readout;
+    const bool ok = readKeysInto(readout, window);
+    takeReadout(readout);
+    return ok;
 }
 
 bool ConfigStore::sendLightToKeyboard() {
@@ -261,31 +249,63 @@ bool ConfigStore::sendLightToKeyboard() {
 }
 
 bool ConfigStore::readLightFromKeyboard() {
-    if (!device.readKeyLightFromDev()) {
-        return false;
-    }
-    int light[kKeyCount * 3] = {};
-    if (!device.getKeyboardLightArea(light)) {
-        return false;
-    }
-    for (int k = 1; k <= kKeyCount; ++k) {
-        for (int c = 0; c < 3; ++c) {
-            lightTable[k][c] = light[3 * (k - 1) + c];
-        }
-    }
-    return true;
+    Readout readout;
+    const bool ok = readLightInto(readout);
+    takeReadout(readout);
+    return ok;
 }
 
 bool ConfigStore::readCountersFromKeyboard() {
-    int counters[kKeyCount] = {};
-    if (!device.getPressCounterFromDev(counters)) {
-        return false; // nothing was handed out: keep "not read" rather than show zeros
+    Readout readout;
+    const bool ok = readCountersInto(readout);
+    takeReadout(readout);
+    return ok;
+}
+
+bool ConfigStore::readKeysInto(Readout& readout, WindowHandle window) {
+    // A failed read leaves a partial image next to stale slots; taking it would quietly
+    // replace the user's assignments with a mix.
+    readout.keys = device.readKeyDefinationFromDev(window);
+    return readout.keys;
+}
+
+bool ConfigStore::readLightInto(Readout& readout) {
+    readout.light = device.readKeyLightFromDev() && device.getKeyboardLightArea(readout.lightArea);
+    return readout.light;
+}
+
+bool ConfigStore::readCountersInto(Readout& readout) {
+    // Nothing handed out: keep "not read" rather than show zeros.
+    readout.counters = device.getPressCounterFromDev(readout.counts);
+    return readout.counters;
+}
+
+void ConfigStore::takeReadout(const Readout& readout) {
+    if (readout.keys) {
+        std::vector<int> array(kReadBufferSize, 0);
+        for (int layer = 0; layer < 2; ++layer) {
+            for (int key = 1; key <= kKeyCount; ++key) {
+                // A definition that brings fewer elements than its header promises must not
+                // pick up what the previous key left behind.
+                std::fill(array.begin(), array.end(), 0);
+                device.getKeyConfiguration(layer, key, array.data(), kKeyAssignmentArraySize);
+                applyKeyAssignmentArray(key, layer, array.data(), kReadBufferSize);
+            }
+        }
     }
-    for (int k = 1; k <= kKeyCount; ++k) {
-        pressCounts[k] = counters[k - 1];
+    if (readout.light) {
+        for (int k = 1; k <= kKeyCount; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                lightTable[k][c] = readout.lightArea[3 * (k - 1) + c];
+            }
+        }
     }
-    updatePressExtremes();
-    return true;
+    if (readout.counters) {
+        for (int k = 1; k <= kKeyCount; ++k) {
+            pressCounts[k] = readout.counts[k - 1];
+        }
+        updatePressExtremes();
+    }
 }
 
 void ConfigStore::updatePressExtremes() {

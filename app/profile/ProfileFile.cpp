@@ -221,6 +221,14 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     ReadLimits limits;
     limits.gapBudget = 65536 + (long long)doc.elementCount();
     bool found = false;
+    // A section the file ends inside (a file cut short by a failed copy or download) would
+    // load as half a configuration: such a file is refused whole.
+    bool cutShort = false;
+    auto noteSection = [&doc, &found, &cutShort] {
+        found = true;
+        if (doc.element(doc.currentElement()).flags & XmlDocument::kUnended)
+            cutShort = true;
+    };
 
     doc.rewind();
     // Never found in a file this program wrote (see the top of this file); kept so that a
@@ -241,7 +249,8 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     for (const auto& [name, list] : libraries) {
         // Each search continues after the section found before; a section that is missing
         // leaves the position where it was.
-        found |= doc.seekElement(name);
+        if (doc.seekElement(name))
+            noteSection();
         doc.descend();
         readList(doc, *list, limits);
         doc.ascend();
@@ -251,7 +260,7 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     int light[kKeys + 1][3];
     std::memcpy(light, store.lightTable, sizeof light);
     if (doc.seekElement(u"BackgroundLightSettings")) {
-        found = true;
+        noteSection();
         doc.descend();
         while (doc.seekElement(u"AREA")) {
             int i = profileInteger(doc.readAttribute(u"ID"));
@@ -266,7 +275,7 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
 
     auto keys = std::make_unique<LoadedKeys>();
     if (doc.seekElement(u"CurrentSettings")) {
-        found = true;
+        noteSection();
         doc.descend();
         while (doc.seekElement(u"KEY")) {
             int k = profileInteger(doc.readAttribute(u"ID"));
@@ -294,8 +303,8 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     }
     doc.ascend();
 
-    // A file without any profile data changes nothing.
-    if (!found)
+    // A file without any profile data, or one cut short, changes nothing.
+    if (!found || cutShort)
         return false;
 
     store.comboLibrary = std::move(combo);

@@ -17,7 +17,7 @@ inline constexpr int kProfileMaxListDepth = 8;
 std::u16string profileText(const ConfigStore& store);
 
 // Takes a parsed profile document into store. Returns false, changing nothing, when the
-// document holds none of the profile's sections.
+// document holds none of the profile's sections or ends inside one of them (cut short).
 bool applyProfileDocument(ConfigStore& store, XmlDocument& doc);
 
 // Integer of an attribute value: optional leading white space and sign, then decimal digits

@@ -1,5 +1,6 @@
 #include "app/shell/AppResources.h"
 
+#include "app/shell/SkinButton.h"
 #include "app/shell/SkinImageIds.h"
 
 #include <QCoreApplication>
@@ -34,10 +35,20 @@ void AppResources::loadPictures(int deviceType, const QString& packDir) {
     }
 }
 
+QStringList AppResources::fontFamilies() {
+    // A wide desktop default (DejaVu Sans) would push "Multimedia" or "ReadCounter" out
+    // of their rectangles. Chinese falls back to the system's CJK face through fontconfig.
+    QStringList faces;
+    for (const char* face : kSkinFontFaces)
+        faces << QString::fromLatin1(face);
+    return faces;
+}
+
 void AppResources::createDrawingObjects() {
     brush = QBrush(QColor(20, 20, 20));
     for (int i = 0; i < kFontCount; ++i) {
         QFont f;
+        f.setFamilies(fontFamilies());
         if (i > 0)
             f.setPixelSize(i);
         fonts[i] = f;

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <map>
@@ -29,6 +30,8 @@ public:
     // An empty image when the picture is not loaded.
     const QImage& image(int id) const;
     const QBrush& darkBrush() const { return brush; }
+    // The faces of the font table, best first.
+    static QStringList fontFamilies();
     // Index clamped to the table; 0 is the default-height font.
     const QFont& font(int index) const;
     const QIcon& icon() const { return appIcon; }

@@ -7,7 +7,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 class QPoint;
 
@@ -36,3 +39,18 @@ public:
 DialogServices& dialogServices();
 // nullptr restores the Qt implementation.
 void setDialogServices(std::shared_ptr<DialogServices> services);
+
+// The message box the Qt implementation shows, not yet run: centred over a visible parent
+// or else on the screen, and wide enough that the window manager need not cut its caption.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& caption, DialogServices::Buttons buttons,
+                                            DialogServices::Icon icon);
+// The file dialog the Qt implementation shows, not yet run. It starts in the folder of the
+// file last chosen in this run, or in the user's documents folder the first time.
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const QString& filter,
+                                            const QString& defaultSuffix, bool save);
+
+// Switches the texts of Qt's own dialogs (buttons, file dialogs, colour chooser) to the
+// program's language ("zh-CN" or anything else for English), from the Qt translations
+// installed on the system. False when they cannot be found; the dialogs then stay English.
+bool setStandardDialogLanguage(const std::string& language);

@@ -56,6 +56,11 @@ struct SkinButton {
     }
 };
 
+// The faces every skin text is drawn in, best first: the window labels (through the
+// application's font table, whose index is a record's fontSize) and the legends in the
+// pictures. Narrow sans-serif faces with the widths the captions were laid out for.
+inline constexpr const char* kSkinFontFaces[] = {"Liberation Sans", "Arial", "Helvetica"};
+
 // Fills caption and tip with a Chinese/English pair.
 inline void setSkinText(SkinText& text, std::u16string zh, std::u16string en) {
     text.clear();

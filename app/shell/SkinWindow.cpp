@@ -1,6 +1,7 @@
 #include "app/shell/SkinWindow.h"
 
 #include "app/shell/AppResources.h"
+#include "app/shell/Desktop.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -11,6 +12,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 SkinWindow::SkinWindow(QWidget* parent, std::size_t recordCount, QColor key)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), buttons(recordCount), colourKey(key) {
@@ -36,16 +40,23 @@ void SkinWindow::placeWindow(QSize designFallback) {
     const float s = skinScale();
     const int w = static_cast<int>(s * static_cast<float>(canvasSize.width()));
     const int h = static_cast<int>(s * static_cast<float>(canvasSize.height()));
+    framePixelSize = QSize(w, h);
+    // Sizes and the centring are worked out in device pixels, then handed to Qt in its
+    // logical pixels.
+    const qreal ratio = pixelRatio();
     QRect screen(0, 0, 1920, 1080);
     if (QScreen* sc = QGuiApplication::primaryScreen())
         screen = sc->geometry();
-    const int left = static_cast<int>(
-        (static_cast<float>(screen.width()) - s * static_cast<float>(canvasSize.width())) * 0.5f);
-    const int top = static_cast<int>(
-        (static_cast<float>(screen.height()) - s * static_cast<float>(canvasSize.height())) * 0.5f);
+    const float screenWidth = static_cast<float>(toDevicePixels(screen.width(), ratio));
+    const float screenHeight = static_cast<float>(toDevicePixels(screen.height(), ratio));
+    const int left =
+        static_cast<int>((screenWidth - s * static_cast<float>(canvasSize.width())) * 0.5f);
+    const int top =
+        static_cast<int>((screenHeight - s * static_cast<float>(canvasSize.height())) * 0.5f);
     // The skin has one size; the window has no sizing style of its own.
-    setFixedSize(w, h);
-    move(screen.left() + left, screen.top() + top);
+    setFixedSize(static_cast<int>(std::ceil(w / ratio)), static_cast<int>(std::ceil(h / ratio)));
+    move(screen.left() + static_cast<int>(left / ratio),
+         screen.top() + static_cast<int>(top / ratio));
     applyColourKeyMask();
 }
 
@@ -65,34 +76,58 @@ void SkinWindow::applyColourKeyMask() {
     // Pixels in the key colour are cut out of the window; the mask follows the stretch.
     // (In a QBitmap region the set bits are the kept pixels; MaskInColor sets the others.)
     const QImage mask = backgroundImage.createMaskFromColor(colourKey.rgb(), Qt::MaskInColor);
-    QRegion region(QBitmap::fromImage(mask));
-    const float s = skinScale();
-    if (s != 1.0f) {
-        QImage scaled =
-            mask.scaled(width(), height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        region = QRegion(QBitmap::fromImage(scaled));
-    }
-    shapeRegion = region;
+    auto regionAt = [&mask](QSize size) {
+        if (size == mask.size())
+            return QRegion(QBitmap::fromImage(mask));
+        return QRegion(
+            QBitmap::fromImage(mask.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    };
+    shapeRegion = regionAt(framePixelSize);
     // The offscreen platform cannot shape windows and says so on every call.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        setMask(region);
+        setMask(pixelRatio() == 1.0 ? shapeRegion : regionAt(size()));
+}
+
+qreal SkinWindow::pixelRatio() const {
+    const qreal r = devicePixelRatioF();
+    return r > 0 ? r : 1.0;
+}
+
+QRect SkinWindow::logicalRect(const SkinRect& r) const {
+    const qreal ratio = pixelRatio();
+    const int left = static_cast<int>(std::floor(r.left / ratio));
+    const int top = static_cast<int>(std::floor(r.top / ratio));
+    const int right = static_cast<int>(std::ceil(r.right / ratio));
+    const int bottom = static_cast<int>(std::ceil(r.bottom / ratio));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QFont SkinWindow::childFont(int index) const {
+    QFont f = AppResources::current().font(index);
+    const qreal ratio = pixelRatio();
+    if (ratio != 1.0 && f.pixelSize() > 0)
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() / ratio))));
+    return f;
+}
+
+QPoint SkinWindow::toWindowPixels(QPointF p) const {
+    const qreal ratio = pixelRatio();
+    return QPoint(static_cast<int>(std::floor(p.x() * ratio)),
+                  static_cast<int>(std::floor(p.y() * ratio)));
 }
 
 void SkinWindow::scaleButtons() {
     scaleRecords(buttons.data(), buttons.size(), skinScale());
 }
 
-QRect SkinWindow::windowRectOf(const SkinRect& r) const {
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
 HitZone SkinWindow::hitTest(QPoint p) {
     lastMouse = p;
     std::vector<std::size_t> changed;
-    const HitZone zone =
-        hitTestRecords(buttons.data(), buttons.size(), p.x(), p.y(), width(), height(), &changed);
+    const QSize client = framePixelSize.isEmpty() ? size() : framePixelSize;
+    const HitZone zone = hitTestRecords(buttons.data(), buttons.size(), p.x(), p.y(),
+                                        client.width(), client.height(), &changed);
     for (std::size_t i : changed)
-        update(windowRectOf(buttons[i].rect));
+        update(logicalRect(buttons[i].rect));
     return zone;
 }
 
@@ -109,13 +144,13 @@ void SkinWindow::onLeftButtonUp(QPoint p) {
 }
 
 void SkinWindow::mouseMoveEvent(QMouseEvent* e) {
-    hitTest(e->position().toPoint());
+    hitTest(toWindowPixels(e->position()));
     QDialog::mouseMoveEvent(e);
 }
 
 void SkinWindow::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
-        const HitZone zone = hitTest(e->position().toPoint());
+        const HitZone zone = hitTest(toWindowPixels(e->position()));
         QWindow* w = windowHandle();
         if (w) {
             switch (zone) {
@@ -141,7 +176,7 @@ void SkinWindow::mousePressEvent(QMouseEvent* e) {
 
 void SkinWindow::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
-        onLeftButtonUp(e->position().toPoint());
+        onLeftButtonUp(toWindowPixels(e->position()));
     QDialog::mouseReleaseEvent(e);
 }
 
@@ -211,18 +246,60 @@ QImage SkinWindow::renderCanvas() {
     return canvas;
 }
 
+QImage SkinWindow::stretchCanvas(const QImage& canvas, QSize size, QRgb key) {
+    if (canvas.size() == size || canvas.isNull())
+        return canvas;
+    // Smooth stretching mixes each window pixel from its neighbours in the canvas, up to
+    // one canvas pixel away (two when shrinking a little); two rings of key pixels around
+    // the body take the body's colour first.
+    QImage bled = canvas.convertToFormat(QImage::Format_RGB32);
+    const int w = bled.width();
+    const int h = bled.height();
+    key &= 0xFFFFFF;
+    for (int ring = 0; ring < 2; ++ring) {
+        const QImage before = bled;
+        for (int y = 0; y < h; ++y) {
+            const QRgb* above =
+                y > 0 ? reinterpret_cast<const QRgb*>(before.constScanLine(y - 1)) : nullptr;
+            const QRgb* row = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            const QRgb* below =
+                y + 1 < h ? reinterpret_cast<const QRgb*>(before.constScanLine(y + 1)) : nullptr;
+            QRgb* out = reinterpret_cast<QRgb*>(bled.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if ((row[x] & 0xFFFFFF) != key)
+                    continue;
+                const QRgb* candidates[] = {x > 0 ? &row[x - 1] : nullptr,
+                                            x + 1 < w ? &row[x + 1] : nullptr,
+                                            above ? &above[x] : nullptr,
+                                            below ? &below[x] : nullptr,
+                                            above && x > 0 ? &above[x - 1] : nullptr,
+                                            above && x + 1 < w ? &above[x + 1] : nullptr,
+                                            below && x > 0 ? &below[x - 1] : nullptr,
+                                            below && x + 1 < w ? &below[x + 1] : nullptr};
+                for (const QRgb* c : candidates) {
+                    if (c && (*c & 0xFFFFFF) != key) {
+                        out[x] = *c;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return bled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage SkinWindow::renderFrame() {
     const QImage canvas = renderCanvas();
-    if (canvas.size() == size())
-        return canvas;
-    return canvas.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize target = framePixelSize.isEmpty() ? canvas.size() : framePixelSize;
+    return stretchCanvas(canvas, target, colourKey.rgb());
 }
 
 void SkinWindow::paintEvent(QPaintEvent*) {
-    const QImage canvas = renderCanvas();
+    // The frame has the window's size in device pixels and goes on screen one to one.
+    QImage frame = renderFrame();
+    frame.setDevicePixelRatio(pixelRatio());
     QPainter out(this);
-    out.setRenderHint(QPainter::SmoothPixmapTransform);
-    out.drawImage(QRect(0, 0, width(), height()), canvas);
+    out.drawImage(QPoint(0, 0), frame);
 }
 
 void SkinWindow::styleReadOnlyTextBox(QPlainTextEdit* box) {

@@ -5,6 +5,10 @@
 // It shapes the window from the colour key, tracks hover by hit test, drags the window
 // by any free spot, offers 6-pixel sizing strips on the right and bottom, dispatches
 // clicks and paints into a design-pixel canvas stretched by the display scale.
+//
+// Window pixels (record rectangles, hit tests, frames) are device pixels: on a screen
+// whose desktop scales by a device-pixel ratio, the window is that many times smaller in
+// Qt's logical pixels and its frame is put on screen one to one, so it stays sharp.
 
 #include "app/shell/SkinButton.h"
 #include "app/shell/SkinGeometry.h"
@@ -12,6 +16,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -35,8 +40,8 @@ public:
     // Last client mouse position seen by the hit test; (-1, -1) when the mouse is away.
     QPoint lastMouse{-1, -1};
 
-    // What the pointer is over at a client point; updates hover flags and repaints the
-    // records whose flag changed.
+    // What the pointer is over at a client point (window pixels); updates hover flags and
+    // repaints the records whose flag changed.
     HitZone hitTest(QPoint clientPoint);
     // The command of a click at a client point (-1: none).
     int commandAt(QPoint clientPoint) const;
@@ -45,9 +50,17 @@ public:
 
     // The finished frame in window pixels, as it is put on screen.
     QImage renderFrame();
+    // The window's size in window pixels.
+    QSize windowPixelSize() const { return framePixelSize; }
 
-    // The window's outline from the colour key (empty: the whole rectangle).
+    // The window's outline from the colour key, in window pixels (empty: the whole
+    // rectangle).
     const QRegion& shape() const { return shapeRegion; }
+
+    // Stretches a design-pixel canvas to size. Pixels of the colour key next to the
+    // outline first take the colour of the body beside them, so smoothing never blends
+    // the key into the edge of the window.
+    static QImage stretchCanvas(const QImage& canvas, QSize size, QRgb colourKey);
 
     // Standard colours of a read-only text box: orange text on the dark brush, no caret.
     static void styleReadOnlyTextBox(QPlainTextEdit* box);
@@ -80,6 +93,16 @@ protected:
 
     QSize designSize() const { return canvasSize; }
 
+    // Device pixels per logical pixel of the window's screen.
+    qreal pixelRatio() const;
+    // A rectangle in window pixels as Qt's logical widget coordinates (for child widgets).
+    QRect logicalRect(const SkinRect& r) const;
+    // Font i of the application's table (character height i window pixels) for a child
+    // widget, which Qt sizes in logical pixels.
+    QFont childFont(int index) const;
+    // A point of a mouse event in window pixels.
+    QPoint toWindowPixels(QPointF logical) const;
+
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -91,10 +114,10 @@ protected:
 
 private:
     void applyColourKeyMask();
-    QRect windowRectOf(const SkinRect& r) const;
 
     WindowHandle windowHandleId = 0;
     QColor colourKey;
+    QSize framePixelSize;
     QImage backgroundImage;
     QImage hoverImageSet;
     QImage checkedImageSet;

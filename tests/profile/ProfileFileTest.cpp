@@ -375,6 +375,28 @@ TEST_F(LoadTest, FilesWithoutProfileDataChangeNothing) {
     expectSameProfile(*before, *store);
 }
 
+TEST_F(LoadTest, FilesCutShortChangeNothing) {
+    // A file that ends inside any section would load as half a configuration.
+    auto other = blankStore();
+    other->keyMode[7][1] = 4;
+    other->lightTable[3][0] = 9;
+    ASSERT_TRUE(other->saveProfile(dir.path() / "full.pro"));
+    const std::string full = readBytes(dir.path() / "full.pro");
+    const std::size_t settingsEnd = full.find("</CurrentSettings>");
+    ASSERT_NE(settingsEnd, std::string::npos);
+    const std::size_t cuts[] = {full.find("<PredefinedMacro") + 3, full.find("<AREA ID=\"50\""),
+                                full.find("<KEY ID=\"7\" Level=\"1\""), settingsEnd - 30,
+                                settingsEnd + 5};
+    auto before = smallStore();
+    for (std::size_t cut : cuts) {
+        EXPECT_FALSE(load(full.substr(0, cut))) << "cut at " << cut;
+        expectSameProfile(*before, *store);
+    }
+    // Only the closing root tag missing: every section is whole.
+    EXPECT_TRUE(load(full.substr(0, settingsEnd + 20)));
+    EXPECT_EQ(store->keyMode[7][1], 4);
+}
+
 TEST_F(LoadTest, HugeItemIdsAreIgnoredInsteadOfAllocated) {
     ASSERT_TRUE(load(file(settings(key(8, 0, 3, 0,
                                        "<List SizeOfView=\"9\">\r\n"

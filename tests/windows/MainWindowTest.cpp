@@ -7,7 +7,11 @@
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/progress/CZT40DialogProgress.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -90,6 +94,7 @@ TEST_F(MainWindow, SetUpFailsWithoutKeyboard) {
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("Keyboard is not connected!"));
     EXPECT_EQ(dialogs->boxes[0].caption, QCoreApplication::applicationName());
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Exclamation);
 }
 
 TEST_F(MainWindow, LanguageAndLayerSwitches) {
@@ -215,7 +220,8 @@ TEST_F(MainWindow, ReadCountersNamesMostAndLeastPressed) {
     EXPECT_EQ(store->mostPressedKey, 1);
     EXPECT_EQ(store->leastPressedKey, 3);
     ASSERT_EQ(dialogs->boxes.size(), 1u);
-    EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Exclamation);
+    EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!!"));
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Information);
     dlg->renderFrame(); // the statistics follow at the next repaint
     EXPECT_TRUE(dlg->statisticsShown().find(u"高频键：Esc  低频键：F2 ") != std::u16string::npos);
 }
@@ -275,17 +281,147 @@ TEST_F(MainWindow, TrayMenuExitSkipsTheQuestions) {
     EXPECT_TRUE(dialogs->boxes.empty());
 }
 
-TEST_F(MainWindow, HideAndRestoreKeepTheRunAlive) {
-    QTimer::singleShot(0, [&] {
-        click(kCmdHide);
-        // Hidden or minimised (no notification area offscreen), the run goes on.
-        EXPECT_TRUE(!dlg->isVisible() || dlg->isMinimized());
-        dlg->trayMessage(128, CZT40Dlg::kTrayLeftDoubleClick);
-        EXPECT_TRUE(dlg->isVisible());
-        EXPECT_FALSE(dlg->trayIconVisible());
-        click(kCmdExit);
+TEST_F(MainWindow, HideNeverStrandsTheWindow) {
+    struct Case {
+        bool tray;
+        bool windowManager;
+        bool hidden;    // gone from the screen, icon in the notification area
+        bool minimised; // left to the window manager
+    };
+    const Case cases[] = {
+        {true, true, true, false},
+        {true, false, true, false},
+        {false, true, false, true},
+        // Nobody could give the window back: it stays, and the user is told why.
+        {false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "tray " << c.tray << " window manager " << c.windowManager);
+        fakeDesktop->tray = c.tray;
+        fakeDesktop->windowManager = c.windowManager;
+        dialogs->boxes.clear();
+        QTimer::singleShot(0, [&] {
+            click(kCmdHide);
+            EXPECT_EQ(!dlg->isVisible(), c.hidden);
+            EXPECT_EQ(dlg->trayIconVisible(), c.hidden);
+            EXPECT_EQ(dlg->isMinimized(), c.minimised);
+            EXPECT_EQ(dialogs->boxes.size(), !c.hidden && !c.minimised ? 1u : 0u);
+            // The tray icon's double click, or a second start of the program.
+            if (c.hidden)
+                dlg->trayMessage(128, CZT40Dlg::kTrayLeftDoubleClick);
+            else
+                dlg->bringBack();
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_FALSE(dlg->isMinimized());
+            EXPECT_FALSE(dlg->trayIconVisible());
+            click(kCmdExit);
+        });
+        EXPECT_EQ(dlg->exec(), QDialog::Accepted); // the run went on until the exit
+    }
+}
+
+TEST_F(MainWindow, CancelledReadLeavesTheStoreAndTheNextWriteSendsWhatTheUserSaw) {
+    // The user's unwritten edit; the keyboard still holds its factory assignment.
+    store->keyMode[29][0] = 2;
+    store->keyLists[29][0].setOrAppend(20000, u"LCTRL");
+    store->keyLists[29][0].setOrAppend(20000, u"C");
+    store->lightTable[5][0] = 77;
+    store->configNotWritten = 1;
+    DeviceWorker::setPauseScale(0.2); // the read goes on for a while after the cancel
+    QTimer::singleShot(0, [] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            w->reject();
     });
-    EXPECT_EQ(dlg->exec(), QDialog::Accepted);
+    click(kCmdReadAll);
+    EXPECT_TRUE(dialogs->boxes.empty()); // no "OK!!"
+    DeviceWorker::waitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->keyMode[29][0], 2);
+    EXPECT_EQ(store->keyLists[29][0].items.size(), 2u);
+    EXPECT_EQ(store->lightTable[5][0], 77);
+
+    DeviceWorker::setPauseScale(0);
+    click(kCmdWriteKeys);
+    ConfigStore keyboard;
+    keyboard.initNameTables();
+    keyboard.deviceType = 1;
+    keyboard.resetToDefaults();
+    ASSERT_TRUE(keyboard.device.__createDev());
+    ASSERT_TRUE(keyboard.readKeysFromKeyboard(0));
+    EXPECT_EQ(keyboard.keyMode[29][0], 2);
+}
+
+TEST_F(MainWindow, CancelledWriteSaysPartMayHaveReachedTheKeyboard) {
+    store->configNotWritten = 1;
+    DeviceWorker::setPauseScale(0.2);
+    QTimer::singleShot(0, [] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            w->reject();
+    });
+    click(kCmdWriteKeys);
+    EXPECT_EQ(store->configNotWritten, 1);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_TRUE(dialogs->boxes[0].text.contains(QStringLiteral("部分"))) << dialogs->boxes[0].text.toStdString();
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Exclamation);
+}
+
+TEST_F(MainWindow, StandardDialogsSpeakTheProgramLanguage) {
+    auto texts = [] {
+        const auto box =
+            makeMessageBox(nullptr, QStringLiteral("?"), QStringLiteral("c"),
+                           DialogServices::Buttons::YesNo, DialogServices::Icon::Question);
+        const auto save =
+            makeFileDialog(nullptr, QStringLiteral("pro(*.pro)"), QStringLiteral("pro"), true);
+        const auto open =
+            makeFileDialog(nullptr, QStringLiteral("pro(*.pro)"), QStringLiteral("pro"), false);
+        return QStringList{box->button(QMessageBox::Yes)->text(),
+                           box->button(QMessageBox::No)->text(), save->windowTitle(),
+                           open->windowTitle()};
+    };
+    // The program starts in Chinese.
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"),
+                                    QStringLiteral("另存为"), QStringLiteral("打开")}));
+    click(kCmdLanguage);
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"),
+                                    QStringLiteral("Save As"), QStringLiteral("Open")}));
+    click(kCmdLanguage);
+    EXPECT_EQ(texts()[0], QStringLiteral("是(&Y)"));
+}
+
+TEST_F(MainWindow, EveryProfileThatCannotBeLoadedGetsTheSameMessage) {
+    const QString good = profile("good.pro");
+    dialogs->files = {good};
+    click(kCmdSaveProfile);
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray full = f.readAll();
+    f.close();
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile out(profile(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return profile(name);
+    };
+    const QString files[] = {
+        write("truncated.pro", full.left(full.size() * 2 / 3)),
+        write("damaged.pro", QByteArray("<?xml version=\"1.0\"?>\r\n<<<\x01\x02 not a profile")),
+        write("empty.pro", QByteArray()),
+        profile("missing.pro"),
+    };
+    store->keyMode[5][0] = 3;
+    for (const QString& file : files) {
+        dialogs->boxes.clear();
+        dialogs->files = {file};
+        store->clickGuard = 0;
+        click(kCmdOpenProfile);
+        ASSERT_EQ(dialogs->boxes.size(), 1u) << file.toStdString();
+        const QString& text = dialogs->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(file))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法加载配置文件"))) << text.toStdString();
+        EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Error);
+        EXPECT_EQ(store->keyMode[5][0], 3) << file.toStdString(); // nothing of it was taken
+    }
 }
 
 TEST_F(MainWindow, HelpOpensThePageBesideTheProgram) {

@@ -126,3 +126,32 @@ TEST_F(ProgressWindow, AfterACancelTheNextOperationWaitsForTheEarlierWorker) {
     // The earlier worker's late 1128 did not end this window early: its counters were read.
     EXPECT_EQ(next.percent, 200);
 }
+
+TEST_F(ProgressWindow, ACancelledReadLeavesTheStoreAsItWas) {
+    // The keyboard holds counts and factory assignments; the store holds other values.
+    sim->pressKey(9, 4);
+    DeviceWorker::setPauseScale(0.2); // each read runs on after the cancel
+    const int modes[] = {CZT40DialogProgress::kReadAll, CZT40DialogProgress::kReadCounters,
+                         CZT40DialogProgress::kReadLight};
+    for (int mode : modes) {
+        for (bool cancel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " cancel " << cancel);
+            store->keyMode[29][0] = 5;
+            store->lightTable[5][1] = 77;
+            store->invalidateCounters();
+            CZT40DialogProgress w(*store, nullptr);
+            w.mode = mode;
+            if (cancel)
+                QTimer::singleShot(0, [&] { w.reject(); });
+            EXPECT_EQ(w.exec(), cancel ? QDialog::Rejected : QDialog::Accepted);
+            DeviceWorker::waitIdle();
+            QCoreApplication::processEvents();
+            const bool keys = !cancel && mode == CZT40DialogProgress::kReadAll;
+            const bool light = !cancel && mode != CZT40DialogProgress::kReadCounters;
+            const bool counts = !cancel && mode == CZT40DialogProgress::kReadCounters;
+            EXPECT_EQ(store->keyMode[29][0], keys ? 1 : 5);
+            EXPECT_EQ(store->lightTable[5][1] == 77, !light);
+            EXPECT_EQ(store->pressCounts[9], counts ? 4 : static_cast<int>(0xC8C8C8C8));
+        }
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/shell/AppResources.h"
+#include "app/shell/Desktop.h"
 #include "app/shell/DeviceWorker.h"
 #include "app/shell/DialogServices.h"
 #include "app/shell/SkinButton.h"
@@ -80,6 +81,18 @@ private:
     }
 };
 
+// A desktop the test chooses: by default no notification area, no window manager and a
+// small screen (display scale 1.0), whatever machine the tests run on.
+class FakeDesktop : public Desktop {
+public:
+    bool tray = false;
+    bool windowManager = false;
+    int screenHeight = 600;
+    bool hasNotificationArea() const override { return tray; }
+    bool hasWindowManager() const override { return windowManager; }
+    int screenHeightInDevicePixels() const override { return screenHeight; }
+};
+
 // A store on a fresh simulated keyboard, name tables filled, pictures loaded.
 class WindowFixture : public ::testing::Test {
 protected:
@@ -96,6 +109,8 @@ protected:
         AppResources::current().createDrawingObjects();
         dialogs = std::make_shared<ScriptedDialogs>();
         setDialogServices(dialogs);
+        fakeDesktop = std::make_shared<FakeDesktop>();
+        setDesktop(fakeDesktop);
         DeviceWorker::setPauseScale(0);
     }
 
@@ -103,6 +118,7 @@ protected:
         DeviceWorker::waitIdle();
         QCoreApplication::processEvents();
         setDialogServices(nullptr);
+        setDesktop(nullptr);
         DeviceWorker::setPauseScale(1);
         store.reset();
         setHidBackend(nullptr);
@@ -127,5 +143,6 @@ protected:
     std::shared_ptr<SimulatorBackend> sim;
     std::unique_ptr<ConfigStore> store;
     std::shared_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<FakeDesktop> fakeDesktop;
     QTemporaryDir tmp;
 };

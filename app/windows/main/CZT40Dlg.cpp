@@ -2,6 +2,7 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/shell/AppResources.h"
+#include "app/shell/Desktop.h"
 #include "app/shell/DeviceWorker.h"
 #include "app/shell/DialogServices.h"
 #include "app/shell/SkinImageIds.h"
@@ -72,16 +73,18 @@ bool CZT40Dlg::setUp() {
     setUpDone = true;
     const QString appName = QCoreApplication::applicationName();
     DialogServices& dialogs = dialogServices();
+    // Qt's own buttons and dialogs speak the program's language from the first box on.
+    setStandardDialogLanguage(store.language);
     if (!store.device.__createDev()) {
         dialogs.messageBox(this, QStringLiteral("Keyboard is not connected!"), appName,
-                           DialogServices::Buttons::Ok, DialogServices::Icon::None);
+                           DialogServices::Buttons::Ok, DialogServices::Icon::Exclamation);
         setUpFailed = true;
         return false;
     }
     char16_t version[64] = {};
     if (!store.device.ReadKeyboardVersion(version)) {
         dialogs.messageBox(this, QStringLiteral("Keyboard has be occupied!"), appName,
-                           DialogServices::Buttons::Ok, DialogServices::Icon::None);
+                           DialogServices::Buttons::Ok, DialogServices::Icon::Exclamation);
         setUpFailed = true;
         return false;
     }
@@ -91,10 +94,7 @@ bool CZT40Dlg::setUp() {
     setWindowIcon(appIcon);
     setWindowTitle(QStringLiteral("QORVANT"));
 
-    int screenHeight = 1080;
-    if (QScreen* sc = QGuiApplication::primaryScreen())
-        screenHeight = sc->geometry().height();
-    store.scale = scaleForScreenHeight(screenHeight);
+    store.scale = scaleForScreenHeight(desktop().screenHeightInDevicePixels());
     const SkinImageTriple ids = mainWindowImageIds(store.deviceType);
     setImages(res.image(ids.background), res.image(ids.hover), res.image(ids.checked));
     placeWindow(QSize(kMainDesignWidth, kMainDesignHeight));
@@ -126,16 +126,14 @@ bool CZT40Dlg::setUp() {
             });
 
     const float s = store.scale;
-    const int left = static_cast<int>(static_cast<float>(kStatsBoxRect.left) * s);
-    const int top = static_cast<int>(static_cast<float>(kStatsBoxRect.top) * s);
-    const int width = static_cast<int>(static_cast<float>(kStatsBoxRect.right) * s) - left;
-    const int height = static_cast<int>(static_cast<float>(kStatsBoxRect.bottom) * s) - top;
+    auto scaled = [s](int v) { return static_cast<int>(static_cast<float>(v) * s); };
     statsBox = new QPlainTextEdit(this);
     statsBox->setObjectName(QStringLiteral("statsBox"));
     styleReadOnlyTextBox(statsBox);
-    statsBox->setGeometry(left, top, width, height);
+    statsBox->setGeometry(logicalRect({scaled(kStatsBoxRect.left), scaled(kStatsBoxRect.top),
+                                       scaled(kStatsBoxRect.right), scaled(kStatsBoxRect.bottom)}));
     // Very tall screens ask for more than the table holds; they get its largest font.
-    statsBox->setFont(res.font(static_cast<int>(13.0f * s)));
+    statsBox->setFont(childFont(static_cast<int>(13.0f * s)));
     statsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     statsBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Hovering the box is hovering no key.
@@ -177,25 +175,23 @@ int CZT40Dlg::hoveredKey() const {
 }
 
 void CZT40Dlg::refreshStatistics() {
-    if (DeviceWorker::busy())
-        return; // the store is not ours to read yet
+    // Reads never write the store from the worker (they are taken when they end), so the
+    // store can be shown at any time.
     std::u16string text = statisticsText(store, hoveredKey());
     if (text == statsText)
         return;
     statsText = std::move(text);
-    if (statsBox)
-        statsBox->setPlainText(QString::fromStdU16String(statsText).replace(QStringLiteral("\r\n"),
-                                                                            QStringLiteral("\n")));
+    if (!statsBox)
+        return;
+    QString shown =
+        QString::fromStdU16String(statsText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The closing line break would only add an empty line, and with it a scroll bar.
+    if (shown.endsWith(QLatin1Char('\n')))
+        shown.chop(1);
+    statsBox->setPlainText(shown);
 }
 
 void CZT40Dlg::prepareFrame() {
-    if (DeviceWorker::busy()) {
-        // A cancelled operation may still be filling the store: show the last frame's
-        // data and draw again once it has ended.
-        if (!idleWatchTimerId)
-            idleWatchTimerId = startTimer(50);
-        return;
-    }
     const int layer = store.currentLayer == 1 ? 1 : 0;
     for (int k = 0; k <= 108; ++k)
         shownMode[k] = store.keyMode[k][layer];
@@ -273,14 +269,6 @@ void CZT40Dlg::timerEvent(QTimerEvent* e) {
         guardTimerId = 0;
         return;
     }
-    if (e->timerId() == idleWatchTimerId) {
-        if (!DeviceWorker::busy()) {
-            killTimer(idleWatchTimerId);
-            idleWatchTimerId = 0;
-            update();
-        }
-        return;
-    }
     if (e->timerId() == deviceRetryTimerId) {
         if (!DeviceWorker::busy()) {
             killTimer(deviceRetryTimerId);
@@ -305,7 +293,7 @@ void CZT40Dlg::showOk() {
     const QString caption =
         store.deviceType == 2 ? QStringLiteral("537RM(S)ZQ.Ble") : modelCaption();
     dialogServices().messageBox(this, QStringLiteral("OK!!"), caption, DialogServices::Buttons::Ok,
-                                DialogServices::Icon::Exclamation);
+                                DialogServices::Icon::Information);
 }
 
 void CZT40Dlg::showTransferFailed() {
@@ -355,16 +343,26 @@ void CZT40Dlg::exitCommand() {
 }
 
 void CZT40Dlg::hideToTray() {
-    if (tray && QSystemTrayIcon::isSystemTrayAvailable()) {
+    const Desktop& d = desktop();
+    if (tray && d.hasNotificationArea()) {
         tray->show();
         hide();
-    } else {
-        // No notification area on this desktop: minimise, so the window stays reachable.
+    } else if (d.hasWindowManager()) {
+        // No notification area on this desktop: minimise, so the window manager can give
+        // the window back (and starting the program again does too).
         showMinimized();
+    } else {
+        // Nobody could give a hidden or minimised window back: it stays where it is.
+        dialogServices().messageBox(
+            this,
+            tr2(u"此桌面没有通知区域，也没有能恢复最小化窗口的窗口管理器，因此窗口保持打开。",
+                u"This desktop has no notification area and no window manager that could "
+                u"bring a minimised window back, so the window stays open."),
+            modelCaption(), DialogServices::Buttons::Ok, DialogServices::Icon::Information);
     }
 }
 
-void CZT40Dlg::restoreFromTray() {
+void CZT40Dlg::bringBack() {
     showNormal();
     raise();
     activateWindow();
@@ -376,7 +374,7 @@ int CZT40Dlg::trayMessage(std::uintptr_t iconId, std::intptr_t mouseMessage) {
     if (iconId != kTrayIconId)
         return 1;
     if (mouseMessage == kTrayLeftDoubleClick) {
-        restoreFromTray();
+        bringBack();
     } else if (mouseMessage == kTrayRightButtonUp) {
         QStringList items;
         if (store.language == "zh-CN")
@@ -408,7 +406,7 @@ void CZT40Dlg::deviceChanged() {
         return;
     dialogServices().messageBox(this, QStringLiteral("Keyboard is not connected"),
                                 QCoreApplication::applicationName(), DialogServices::Buttons::Ok,
-                                DialogServices::Icon::None);
+                                DialogServices::Icon::Exclamation);
     if (tray)
         tray->hide();
     QDialog::done(QDialog::Rejected);
@@ -436,6 +434,7 @@ void CZT40Dlg::runCommand(int id, int recordIndex) {
             store.language = "en-US";
             b.checked = 1;
         }
+        setStandardDialogLanguage(store.language);
         update();
         break;
     }
@@ -466,12 +465,23 @@ void CZT40Dlg::runCommand(int id, int recordIndex) {
         break;
     case kCmdOpenProfile: {
         const QString path = dialogs.openFileName(this, kProfileFilter, kProfileSuffix);
-        if (!path.isEmpty() && !store.loadProfile(path.toStdU16String()))
+        if (!path.isEmpty() && !store.loadProfile(path.toStdU16String())) {
+            // Unreadable, damaged, cut short or no profile at all: the same answer, and the
+            // configuration on screen is unchanged.
+            const QString name = QDir::toNativeSeparators(path);
             dialogs.messageBox(
                 this,
-                tr2(u"配置文件读取失败！", u"The configuration file could not be read!") +
-                    QStringLiteral("\n") + QDir::toNativeSeparators(path),
+                store.isChinese()
+                    ? QStringLiteral(
+                          "无法加载配置文件“%"
+                          "1”：文件无法读取、已损坏、不完整或不是配置文件。当前配置未改变。")
+                          .arg(name)
+                    : QStringLiteral("The profile \"%1\" cannot be loaded: the file cannot be "
+                                     "read, is damaged or incomplete, or is not a profile. The "
+                                     "configuration was not changed.")
+                          .arg(name),
                 modelCaption(), DialogServices::Buttons::Ok, DialogServices::Icon::Error);
+        }
         update();
         // The dialog's closing click must not reach the keyboard picture.
         store.clickGuard = 1;

@@ -46,6 +46,9 @@ public:
 
     // A keyboard was plugged in or out.
     void deviceChanged();
+    // Shows the window again wherever it went (notification area, minimised, behind other
+    // windows) and puts it in front: the tray icon's double click, a second start.
+    void bringBack();
     // The notification area's message: icon id and mouse message. Returns the answer.
     int trayMessage(std::uintptr_t iconId, std::intptr_t mouseMessage);
 
@@ -83,7 +86,6 @@ private:
     bool saveProfileAs();
     void exitCommand();
     void hideToTray();
-    void restoreFromTray();
     QString modelCaption() const;
     QString tr2(const char16_t* zh, const char16_t* en) const;
     int hoveredKey() const;
@@ -96,10 +98,8 @@ private:
     std::u16string statsText;
     int guardTimerId = 0;
     int deviceRetryTimerId = 0;
-    int idleWatchTimerId = 0;
     bool waitingForWorker = false;
-    // The assignment modes of the layer shown, as last taken from the store. While a
-    // cancelled operation is still writing the store, frames are drawn from this copy.
+    // The assignment modes of the layer shown, as taken from the store for this frame.
     int shownMode[109] = {};
     bool setUpDone = false;
     bool setUpFailed = false;

@@ -3,6 +3,7 @@
 #include "app/config/ConfigStore.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/DeviceWorker.h"
+#include "app/shell/DialogServices.h"
 #include "app/shell/SkinImageIds.h"
 #include "app/windows/progress/ProgressRecords.h"
 
@@ -48,13 +49,30 @@ bool CZT40DialogProgress::setUp() {
 int CZT40DialogProgress::exec() {
     if (!setUp())
         return QDialog::Rejected;
-    return QDialog::exec();
+    const int r = QDialog::exec();
+    if (r != QDialog::Accepted && started && (mode == kWriteKeys || mode == kWriteLight)) {
+        // The transfer goes on without the window; the keyboard may hold some of it.
+        const bool zh = store.isChinese();
+        dialogServices().messageBox(
+            parentWidget(),
+            zh ? QStringLiteral(
+                     "写入已取消。部分设置可能已写入键盘，请再次写入以确保键盘与软件一致。")
+               : QStringLiteral("Writing was cancelled. Part of the settings may already have "
+                                "reached the keyboard: write again so that the keyboard matches "
+                                "what you see."),
+            QString::fromStdU16String(store.modelName()), DialogServices::Buttons::Ok,
+            DialogServices::Icon::Exclamation);
+    }
+    return r;
 }
 
 void CZT40DialogProgress::startWorkerWhenFree() {
     // An operation whose window was cancelled may still be talking to the keyboard; this
     // one starts as soon as it has ended.
-    if (DeviceWorker::start([m = mode, st = &store, w = handle()] { runOperation(m, st, w); })) {
+    readout = std::make_shared<ConfigStore::Readout>();
+    if (DeviceWorker::start([m = mode, st = &store, r = readout, w = handle()] {
+            runOperation(m, st, r.get(), w);
+        })) {
         started = true;
         if (waitTimer)
             waitTimer->stop();
@@ -68,9 +86,11 @@ void CZT40DialogProgress::startWorkerWhenFree() {
     waitTimer->start();
 }
 
-void CZT40DialogProgress::runOperation(int mode, ConfigStore* store, WindowHandle window) {
+void CZT40DialogProgress::runOperation(int mode, ConfigStore* store, ConfigStore::Readout* readout,
+                                       WindowHandle window) {
     // The window handle is taken when the operation starts: a later window that sets
-    // notifyWnd must never receive this operation's messages.
+    // notifyWnd must never receive this operation's messages. Reads fill only the readout,
+    // so a cancelled read never reaches the store.
     bool ok = true;
     switch (mode) {
     case kWriteKeys:
@@ -79,9 +99,9 @@ void CZT40DialogProgress::runOperation(int mode, ConfigStore* store, WindowHandl
         DeviceWorker::pause(1000);
         break;
     case kReadAll:
-        ok = store->readKeysFromKeyboard(window);
+        ok = store->readKeysInto(*readout, window);
         DeviceWorker::pause(2000);
-        ok = store->readLightFromKeyboard() && ok;
+        ok = store->readLightInto(*readout) && ok;
         DeviceWorker::afterTransfer();
         break;
     case kWriteLight:
@@ -91,13 +111,13 @@ void CZT40DialogProgress::runOperation(int mode, ConfigStore* store, WindowHandl
         DeviceWorker::pause(1000);
         break;
     case kReadCounters:
-        ok = store->readCountersFromKeyboard();
+        ok = store->readCountersInto(*readout);
         DeviceWorker::afterTransfer();
         postMessage(window, kMsgProgress, 150, 0);
         DeviceWorker::pause(1000);
         break;
     case kReadLight:
-        ok = store->readLightFromKeyboard();
+        ok = store->readLightInto(*readout);
         DeviceWorker::afterTransfer();
         postMessage(window, kMsgProgress, 150, 0);
         DeviceWorker::pause(1000);
@@ -113,12 +133,17 @@ void CZT40DialogProgress::runOperation(int mode, ConfigStore* store, WindowHandl
 }
 
 void CZT40DialogProgress::handlePostedMessage(unsigned msg, std::uintptr_t w, std::intptr_t) {
+    if (cancelled)
+        return;
     if (msg == kMsgProgress) {
         const int k = (mode == kWriteKeys || mode == kReadAll) ? 100 : 200;
         percent = static_cast<int>(static_cast<long long>(w) * k / 150);
         update();
     } else if (msg == kMsgFinished) {
         succeeded = w != 0;
+        // The worker has posted its last message and no longer touches the readout.
+        if (readout)
+            store.takeReadout(*readout);
         done(QDialog::Accepted);
     }
 }
@@ -127,6 +152,9 @@ void CZT40DialogProgress::cancel() {
     percent = 0;
     if (waitTimer)
         waitTimer->stop();
+    // What the worker reads from now on is not wanted, nor is its end.
+    readout.reset();
+    cancelled = true;
     done(QDialog::Rejected);
 }
 

@@ -6,7 +6,10 @@
 
 #include "app/shell/SkinWindow.h"
 
-class ConfigStore;
+#include "app/config/ConfigStore.h"
+
+#include <memory>
+
 class QTimer;
 
 class CZT40DialogProgress : public SkinWindow {
@@ -28,7 +31,8 @@ public:
     int percent = 1;
 
     // Set-up, then the modal run. Accepted when the operation finished, Rejected when it
-    // was cancelled or the mode is unknown.
+    // was cancelled or the mode is unknown. A cancelled write tells the user that part of
+    // it may already be on the keyboard.
     int exec() override;
     // Set-up without the modal run (tests). false: the mode is unknown.
     bool setUp();
@@ -42,8 +46,11 @@ public:
     void handlePostedMessage(unsigned msg, std::uintptr_t w, std::intptr_t l) override;
     void reject() override;
 
-    // The worker body of a mode; posts its progress and its end to window.
-    static void runOperation(int mode, ConfigStore* store, WindowHandle window);
+    // The worker body of a mode; posts its progress and its end to window. What a read
+    // brings goes into readout only; the window takes it into the store when the
+    // operation ends without a cancel.
+    static void runOperation(int mode, ConfigStore* store, ConfigStore::Readout* readout,
+                             WindowHandle window);
 
 protected:
     float skinScale() const override;
@@ -58,7 +65,10 @@ private:
 
     ConfigStore& store;
     QTimer* waitTimer = nullptr;
+    // Filled by this window's worker; dropped unread when the window is cancelled.
+    std::shared_ptr<ConfigStore::Readout> readout;
     bool setUpDone = false;
+    bool cancelled = false;
     bool started = false;
     bool succeeded = true;
 };

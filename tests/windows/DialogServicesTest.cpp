@@ -1,0 +1,79 @@
+// The standard dialogs as the program shows them: where message boxes appear, that their
+// captions have room, and which folder the file dialogs start in.
+
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+QPoint screenCentre() {
+    return QGuiApplication::primaryScreen()->availableGeometry().center();
+}
+} // namespace
+
+TEST(MessageBoxes, AppearCentredOnTheScreenWhileTheMainWindowIsNotShownYet) {
+    QWidget notShownYet; // the main window during its set-up
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &notShownYet}) {
+        const auto box = makeMessageBox(parent, QStringLiteral("Keyboard is not connected!"),
+                                        QStringLiteral("QORVANT"), DialogServices::Buttons::Ok,
+                                        DialogServices::Icon::Exclamation);
+        box->show();
+        QCoreApplication::processEvents();
+        const QPoint offset = box->frameGeometry().center() - screenCentre();
+        EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        box->hide();
+    }
+}
+
+TEST(MessageBoxes, LeaveRoomForTheWholeCaption) {
+    QFont title = QApplication::font();
+    title.setBold(true);
+    for (const QString& caption :
+         {QStringLiteral("537RM(XRGB)ZQ.BLe"), QStringLiteral("537RM(S)ZQ.Ble")}) {
+        const auto box =
+            makeMessageBox(nullptr, QStringLiteral("OK!!"), caption, DialogServices::Buttons::Ok,
+                           DialogServices::Icon::Information);
+        box->show();
+        QCoreApplication::processEvents();
+        // The caption, the window icon and the title bar's three buttons.
+        EXPECT_GE(box->width(), QFontMetrics(title).horizontalAdvance(caption) + 120)
+            << caption.toStdString();
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        box->hide();
+    }
+}
+
+TEST(FileDialogs, StartInTheDocumentsFolderThenInTheFolderLastUsed) {
+    setDialogServices(nullptr); // the real dialogs
+    QTemporaryDir folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString first = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    const auto fresh =
+        makeFileDialog(nullptr, QStringLiteral("pro(*.pro)"), QStringLiteral("pro"), false);
+    EXPECT_EQ(fresh->directory().absolutePath(), QDir(first).absolutePath());
+    EXPECT_NE(fresh->directory().absolutePath(), QCoreApplication::applicationDirPath());
+
+    // Choose a file in another folder in a real save dialog.
+    const QString chosen = folder.filePath(QStringLiteral("mine"));
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->selectFile(chosen);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    EXPECT_EQ(
+        dialogServices().saveFileName(nullptr, QStringLiteral("pro(*.pro)"), QStringLiteral("pro")),
+        chosen + QStringLiteral(".pro"));
+    for (bool save : {true, false}) {
+        const auto next =
+            makeFileDialog(nullptr, QStringLiteral("pro(*.pro)"), QStringLiteral("pro"), save);
+        EXPECT_EQ(next->directory().absolutePath(), QDir(folder.path()).absolutePath());
+    }
+}
