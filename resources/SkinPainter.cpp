@@ -372,9 +372,11 @@ QRectF keyFace(const QRect& keyArea) {
 
 LegendLayout layoutLegend(const QRect& face, const QString& text) {
     LegendLayout l;
-    l.area = face.adjusted(2, 1, -2, -1);
-    // Long names go on two lines: at a space, or before the last capitalised word of a
-    // joined name ("PgDown", "ScrollLock", "KPEnter").
+    l.area = face.adjusted(1, 1, -1, -1);
+    // One size and one weight on every key, as on a printed keyboard. Long names go on two
+    // lines: at a space, or before the last capitalised word of a joined name ("PgDown",
+    // "ScrollLock", "KPEnter").
+    l.font = uiFont(kLegendPixels);
     QStringList split;
     if (text.contains(QLatin1Char(' '))) {
         split = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -386,25 +388,17 @@ LegendLayout layoutLegend(const QRect& face, const QString& text) {
             }
         }
     }
-    // One weight for every legend; the size goes down only as far as it stays readable.
-    for (int px = kLegendLargestPixels; px >= kLegendSmallestPixels; --px) {
-        const QFont f = uiFont(px);
-        const QFontMetrics fm(f);
-        for (const QStringList& lines : {QStringList{text}, split}) {
-            if (lines.isEmpty())
-                continue;
-            int widest = 0;
-            for (const QString& line : lines)
-                widest = std::max(widest, fm.horizontalAdvance(line));
-            if (widest <= l.area.width() && fm.height() * lines.size() <= l.area.height()) {
-                l.font = f;
-                l.lines = lines;
-                l.fits = true;
-                return l;
-            }
-        }
+    const QFontMetrics fm(l.font);
+    for (const QStringList& lines : {QStringList{text}, split}) {
+        if (lines.isEmpty())
+            continue;
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        l.lines = lines;
+        l.fits = widest <= l.area.width() && fm.height() * lines.size() <= l.area.height();
+        if (l.fits)
+            break;
     }
-    l.font = uiFont(kLegendSmallestPixels);
-    l.lines = split.isEmpty() ? QStringList{text} : split;
     return l;
 }

@@ -18,8 +18,7 @@ QImage paintPlainPanel(int width, int height, QRgb colourKey, const QString& tit
 QImage paintAppIcon(int size);
 
 // Key legends: the face of a key drawn in a key area, and how its name is set in it.
-constexpr int kLegendLargestPixels = 13;
-constexpr int kLegendSmallestPixels = 10;
+constexpr int kLegendPixels = 11;
 // Keys 88..91 (play/pause, previous, next, stop) show symbols instead of their names.
 constexpr int kFirstMediaKey = 88;
 constexpr int kLastMediaKey = 91;
@@ -28,6 +27,6 @@ struct LegendLayout {
     QFont font;
     QStringList lines;
     QRect area;        // where the lines are set, from the top
-    bool fits = false; // false: even the smallest size is too large
+    bool fits = false; // false: the name does not fit even on two lines
 };
 LegendLayout layoutLegend(const QRect& face, const QString& text);

@@ -71,10 +71,10 @@ int CZT40App::run(int argc, char** argv) {
 
     int status = 0;
     {
-        CZT40Dlg dlg(st);
         if (o.screenshotDir) {
-            status = writeMainWindowScreenshots(dlg, st, sim.get(), *o.screenshotDir) ? 0 : 1;
+            status = writeMainWindowScreenshots(st, sim.get(), *o.screenshotDir) ? 0 : 1;
         } else {
+            CZT40Dlg dlg(st);
             DeviceMonitor monitor([&dlg] { dlg.deviceChanged(); });
             dlg.exec();
         }

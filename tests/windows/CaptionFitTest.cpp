@@ -59,7 +59,7 @@ TEST_F(WindowFixture, EveryLabelFitsItsRectangleInBothLanguages) {
     }
 }
 
-TEST(KeyLegends, FitTheirKeysAtAReadableSizeInOneWeight) {
+TEST(KeyLegends, FitTheirKeysInOneReadableSizeAndWeight) {
     for (int model : {1, 2, 3, 4}) {
         std::vector<SkinButton> records(kMainRecordCount);
         fillMainRecords(records.data(), model);
@@ -70,7 +70,7 @@ TEST(KeyLegends, FitTheirKeysAtAReadableSizeInOneWeight) {
             const QRect area(b.rect.left, b.rect.top, b.rect.width(), b.rect.height());
             const LegendLayout l = layoutLegend(keyFace(area).toRect(), name);
             EXPECT_TRUE(l.fits) << name.toStdString();
-            EXPECT_GE(l.font.pixelSize(), kLegendSmallestPixels) << name.toStdString();
+            EXPECT_GE(l.font.pixelSize(), 11) << name.toStdString(); // readable at scale 1.0
             EXPECT_EQ(l.font.weight(), QFont::Normal) << name.toStdString();
             const QFontMetrics fm(l.font);
             for (const QString& line : l.lines)

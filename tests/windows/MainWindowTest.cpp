@@ -362,7 +362,8 @@ TEST_F(MainWindow, CancelledWriteSaysPartMayHaveReachedTheKeyboard) {
     click(kCmdWriteKeys);
     EXPECT_EQ(store->configNotWritten, 1);
     ASSERT_EQ(dialogs->boxes.size(), 1u);
-    EXPECT_TRUE(dialogs->boxes[0].text.contains(QStringLiteral("部分"))) << dialogs->boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs->boxes[0].text.contains(QStringLiteral("部分")))
+        << dialogs->boxes[0].text.toStdString();
     EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Exclamation);
 }
 

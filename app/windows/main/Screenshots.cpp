@@ -1,6 +1,7 @@
 #include "app/windows/main/Screenshots.h"
 
 #include "app/config/ConfigStore.h"
+#include "app/shell/Desktop.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
 #include "simulator/SimulatorBackend.h"
@@ -37,17 +38,25 @@ QPoint centreOf(const SkinButton* b) {
 
 } // namespace
 
-bool writeMainWindowScreenshots(CZT40Dlg& dlg, ConfigStore& store, SimulatorBackend* sim,
-                                const std::filesystem::path& dir) {
+namespace {
+
+// A screen of a chosen height, so both scales are pictured whatever screen there is.
+class ScreenOfHeight final : public Desktop {
+public:
+    explicit ScreenOfHeight(int h) : height(h) {}
+    int screenHeightInDevicePixels() const override { return height; }
+
+private:
+    int height;
+};
+
+bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, bool counts) {
+    CZT40Dlg dlg(store);
+    store.language = "zh-CN"; // the window starts in Chinese
     if (!dlg.setUp())
         return false;
-    QDir().mkpath(QString::fromStdString(dir.string()));
-    if (sim) {
-        const int presses[][2] = {{43, 420}, {47, 97}, {33, 260}, {70, 510}, {15, 12}, {1, 3}};
-        for (const auto& p : presses)
-            sim->pressKey(p[0], p[1]);
+    if (counts)
         store.readCountersFromKeyboard();
-    }
     sampleAssignments(store);
     dlg.show();
     QApplication::processEvents();
@@ -77,10 +86,11 @@ bool writeMainWindowScreenshots(CZT40Dlg& dlg, ConfigStore& store, SimulatorBack
                 p.end();
                 shot = alpha;
             }
-            const QString name = QStringLiteral("main-%1-%2.png")
-                                     .arg(wantEnglish ? QStringLiteral("en") : QStringLiteral("zh"),
-                                          layer ? QStringLiteral("fn") : QStringLiteral("top"));
-            const QString path = QDir(QString::fromStdString(dir.string())).filePath(name);
+            const QString name =
+                QStringLiteral("main-%1-%2%3.png")
+                    .arg(wantEnglish ? QStringLiteral("en") : QStringLiteral("zh"),
+                         layer ? QStringLiteral("fn") : QStringLiteral("top"), suffix);
+            const QString path = dir.filePath(name);
             if (!shot.save(path)) {
                 std::fprintf(stderr, "QORVANT: cannot write %s\n", path.toLocal8Bit().constData());
                 ok = false;
@@ -88,5 +98,27 @@ bool writeMainWindowScreenshots(CZT40Dlg& dlg, ConfigStore& store, SimulatorBack
         }
     }
     dlg.hide();
+    return ok;
+}
+
+} // namespace
+
+bool writeMainWindowScreenshots(ConfigStore& store, SimulatorBackend* sim,
+                                const std::filesystem::path& dir) {
+    const QDir out(QString::fromStdString(dir.string()));
+    QDir().mkpath(out.path());
+    if (sim) {
+        const int presses[][2] = {{43, 420}, {47, 97}, {33, 260}, {70, 510}, {15, 12}, {1, 3}};
+        for (const auto& p : presses)
+            sim->pressKey(p[0], p[1]);
+    }
+    bool ok = true;
+    const std::pair<int, QString> screens[] = {{1000, QString()},
+                                               {1080, QStringLiteral("-scale1.5")}};
+    for (const auto& [height, suffix] : screens) {
+        setDesktop(std::make_shared<ScreenOfHeight>(height));
+        ok = shootWindow(store, out, suffix, sim != nullptr) && ok;
+    }
+    setDesktop(nullptr);
     return ok;
 }

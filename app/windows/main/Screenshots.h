@@ -6,11 +6,12 @@
 
 #include <filesystem>
 
-class CZT40Dlg;
 class ConfigStore;
 class SimulatorBackend;
 
-// Sets the window up, gives a few keys sample assignments and counts (from the simulated
-// keyboard when there is one) and writes main-<zh|en>-<top|fn>.png into dir.
-bool writeMainWindowScreenshots(CZT40Dlg& dlg, ConfigStore& store, SimulatorBackend* sim,
+// Sets the main window up on a 1000-pixel and on a 1080-pixel screen (display scales 1.0
+// and 1.5), gives a few keys sample assignments and counts (from the simulated keyboard
+// when there is one) and writes main-<zh|en>-<top|fn>.png and
+// main-<zh|en>-<top|fn>-scale1.5.png into dir.
+bool writeMainWindowScreenshots(ConfigStore& store, SimulatorBackend* sim,
                                 const std::filesystem::path& dir);
