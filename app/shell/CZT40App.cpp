@@ -2,9 +2,11 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/shell/AppResources.h"
+#include "app/shell/DetectionWindow.h"
 #include "app/shell/DeviceMonitor.h"
 #include "app/shell/DeviceWorker.h"
 #include "app/shell/SimulatedKeyboard.h"
+#include "app/shell/SingleInstance.h"
 #include "app/shell/StartOptions.h"
 #include "app/shell/WindowMessages.h"
 #include "app/windows/main/CZT40Dlg.h"
@@ -12,25 +14,41 @@
 #include "simulator/SimulatorBackend.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 ConfigStore& CZT40App::store() {
     static ConfigStore theStore;
     return theStore;
 }
 
-int CZT40App::detectModel(CZT40HWI& device, const std::function<void(int ms)>& pause) {
+int CZT40App::detectModel(CZT40HWI& device, const std::function<void(int ms)>& pause,
+                          const std::function<void(int attempt)>& beforeRetry) {
     int type = device.DetectDeviceType();
-    for (int retry = 0; type == 0 && retry < 11; ++retry) {
+    for (int retry = 0; type == 0 && retry < kDetectionCalls - 1; ++retry) {
+        if (beforeRetry)
+            beforeRetry(retry + 2);
         type = device.DetectDeviceType();
         pause(1000);
     }
     return type;
+}
+
+int CZT40App::detectModelShowingProgress(CZT40HWI& device,
+                                         const std::function<void(int ms)>& pause) {
+    std::unique_ptr<DetectionWindow> window;
+    return detectModel(device, pause, [&window](int attempt) {
+        if (!window)
+            window = std::make_unique<DetectionWindow>();
+        window->setAttempt(attempt, kDetectionCalls);
+        window->show();
+        window->raise();
+        QCoreApplication::processEvents();
+    });
 }
 
 int CZT40App::run(int argc, char** argv) {
@@ -54,6 +72,19 @@ int CZT40App::run(int argc, char** argv) {
         return 0;
     }
 
+    // One program per user and keyboard: a second start brings the running window back.
+    // Screenshot runs show nothing and are never in the way of a running program.
+    std::unique_ptr<SingleInstance> instance;
+    if (!o.screenshotDir) {
+        const QString state =
+            o.statePath ? QString::fromStdString(o.statePath->string()) : QString();
+        instance = std::make_unique<SingleInstance>(SingleInstance::keyFor(o.simulate, state));
+        if (!instance->claim()) {
+            std::fputs("QORVANT: already running; its window was brought to the front\n", stderr);
+            return 0;
+        }
+    }
+
     std::shared_ptr<SimulatorBackend> sim;
     if (!installSimulatedKeyboard(o, sim))
         return 2;
@@ -61,8 +92,13 @@ int CZT40App::run(int argc, char** argv) {
     MessageBridge bridge;
     ConfigStore& st = store();
 
-    st.deviceType = detectModel(
-        st.device, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    // The pauses keep the event loop turning, so the detection window is drawn and a
+    // second start of the program is answered.
+    st.deviceType = detectModelShowingProgress(st.device, [](int ms) {
+        QEventLoop wait;
+        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    });
 
     AppResources& res = AppResources::current();
     res.loadPictures(st.deviceType, AppResources::defaultPackDir());
@@ -76,7 +112,9 @@ int CZT40App::run(int argc, char** argv) {
         } else {
             CZT40Dlg dlg(st);
             DeviceMonitor monitor([&dlg] { dlg.deviceChanged(); });
+            instance->onActivate = [&dlg] { dlg.bringBack(); };
             dlg.exec();
+            instance->onActivate = nullptr;
         }
         // No transfer may outlive the window that started it into the store's destruction.
         DeviceWorker::waitIdle();

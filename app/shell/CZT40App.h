@@ -16,8 +16,15 @@ public:
     static ConfigStore& store();
 
     // Asks for the model, retrying while none is found: at most 12 calls; every call after
-    // the first is followed by a pause of 1000 ms.
-    static int detectModel(CZT40HWI& device, const std::function<void(int ms)>& pause);
+    // the first is followed by a pause of 1000 ms. beforeRetry, when given, learns the
+    // number of each call after the first (2..12) before it is made.
+    static int detectModel(CZT40HWI& device, const std::function<void(int ms)>& pause,
+                           const std::function<void(int attempt)>& beforeRetry = {});
+    // The same, showing the detection window with the attempt count from the first retry
+    // on until detection ends.
+    static int detectModelShowingProgress(CZT40HWI& device,
+                                          const std::function<void(int ms)>& pause);
+    static constexpr int kDetectionCalls = 12;
 
     // The whole run; returns the process exit status.
     static int run(int argc, char** argv);

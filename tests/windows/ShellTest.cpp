@@ -3,10 +3,15 @@
 #include "WindowTestSupport.h"
 
 #include "app/shell/CZT40App.h"
+#include "app/shell/DetectionWindow.h"
+#include "app/shell/SingleInstance.h"
 #include "app/shell/SkinGeometry.h"
 #include "app/shell/SkinImageIds.h"
 #include "app/shell/StartOptions.h"
 #include "app/shell/WindowMessages.h"
+
+#include <QApplication>
+#include <QFile>
 
 #include <atomic>
 #include <thread>
@@ -179,6 +184,78 @@ TEST(StartUp, DetectionRetriesTwelveCallsAndElevenPauses) {
         EXPECT_EQ(pauses, 4);
     }
     setHidBackend(nullptr);
+}
+
+TEST(StartUp, DetectionWindowShowsTheAttemptWhileTheKeyboardIsMissing) {
+    auto visibleDetectionWindows = [] {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<DetectionWindow*>(w); d && d->isVisible())
+                texts << d->text();
+        return texts;
+    };
+    auto sim = std::make_shared<SimulatorBackend>(1);
+    setHidBackend(sim);
+    {
+        CZT40HWI device;
+        // Found at once: no window at all.
+        EXPECT_EQ(CZT40App::detectModelShowingProgress(
+                      device, [&](int) { ADD_FAILURE() << "no pause expected"; }),
+                  1);
+        EXPECT_TRUE(visibleDetectionWindows().isEmpty());
+
+        // Missing: the window counts the calls while the retry rule runs unchanged.
+        sim->setPlugged(false);
+        QStringList seen;
+        EXPECT_EQ(CZT40App::detectModelShowingProgress(device,
+                                                       [&](int) {
+                                                           const QStringList now =
+                                                               visibleDetectionWindows();
+                                                           EXPECT_EQ(now.size(), 1);
+                                                           seen << now.value(0);
+                                                       }),
+                  0);
+        ASSERT_EQ(seen.size(), 11);
+        EXPECT_TRUE(seen.first().contains(QStringLiteral("attempt 2 of 12")))
+            << seen.first().toStdString();
+        EXPECT_TRUE(seen.last().contains(QStringLiteral("第 12 次，共 12 次")))
+            << seen.last().toStdString();
+        EXPECT_TRUE(visibleDetectionWindows().isEmpty()); // gone once detection ends
+    }
+    setHidBackend(nullptr);
+}
+
+TEST(StartUp, ASecondStartBringsTheRunningProgramBack) {
+    QTemporaryDir folder;
+    SingleInstance running(QStringLiteral("test"), folder.path());
+    int activations = 0;
+    running.onActivate = [&] { ++activations; };
+    ASSERT_TRUE(running.claim());
+
+    SingleInstance second(QStringLiteral("test"), folder.path());
+    EXPECT_FALSE(second.claim());
+    QElapsedTimer t;
+    t.start();
+    while (activations == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(activations, 1);
+
+    // Another keyboard (a simulated one on its own state file) is another program.
+    SingleInstance other(SingleInstance::keyFor(true, folder.filePath(QStringLiteral("a.state"))),
+                         folder.path());
+    EXPECT_TRUE(other.claim());
+    EXPECT_NE(SingleInstance::keyFor(true, QStringLiteral("/x/a.state")),
+              SingleInstance::keyFor(true, QStringLiteral("/x/b.state")));
+    EXPECT_NE(SingleInstance::keyFor(false, QString()), SingleInstance::keyFor(true, QString()));
+}
+
+TEST(StartUp, ASocketLeftByACrashedProgramIsNoObstacle) {
+    QTemporaryDir folder;
+    QFile leftover(folder.filePath(QStringLiteral("test.socket")));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    SingleInstance fresh(QStringLiteral("test"), folder.path());
+    EXPECT_TRUE(fresh.claim());
 }
 
 TEST(StartUp, Options) {

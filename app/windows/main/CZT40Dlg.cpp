@@ -363,6 +363,8 @@ void CZT40Dlg::hideToTray() {
 }
 
 void CZT40Dlg::bringBack() {
+    if (!setUpDone || setUpFailed)
+        return; // not on screen yet, or never will be
     showNormal();
     raise();
     activateWindow();
