@@ -217,6 +217,27 @@ bool ConfigStore::loadProfile(const std::filesystem::path& path) {
     return applyProfileDocument(*this, doc);
 }
 
+namespace {
+
+// Whether the text opens a root the parser does not take for an element (a model name,
+// which begins with a digit) and never closes it: the end of such a file, with the end of
+// whatever section was being written, is missing.
+bool rootLeftOpen(const std::u16string& text) {
+    std::size_t at = 0;
+    while ((at = text.find(u'<', at)) != std::u16string::npos && at + 1 < text.size() &&
+           (text[at + 1] == u'?' || text[at + 1] == u'!'))
+        ++at;
+    if (at == std::u16string::npos || at + 1 >= text.size() || text[at + 1] < u'0' ||
+        text[at + 1] > u'9')
+        return false;
+    const std::size_t nameEnd = text.find_first_of(u" \t\r\n/>", at + 1);
+    const std::u16string name = text.substr(
+        at + 1, nameEnd == std::u16string::npos ? std::u16string::npos : nameEnd - at - 1);
+    return text.find(u"</" + name + u">", at) == std::u16string::npos;
+}
+
+} // namespace
+
 bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     ReadLimits limits;
     limits.gapBudget = 65536 + (long long)doc.elementCount();
@@ -304,7 +325,7 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     doc.ascend();
 
     // A file without any profile data, or one cut short, changes nothing.
-    if (!found || cutShort)
+    if (!found || cutShort || rootLeftOpen(doc.text()))
         return false;
 
     store.comboLibrary = std::move(combo);

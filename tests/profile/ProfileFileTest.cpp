@@ -384,16 +384,21 @@ TEST_F(LoadTest, FilesCutShortChangeNothing) {
     const std::string full = readBytes(dir.path() / "full.pro");
     const std::size_t settingsEnd = full.find("</CurrentSettings>");
     ASSERT_NE(settingsEnd, std::string::npos);
-    const std::size_t cuts[] = {full.find("<PredefinedMacro") + 3, full.find("<AREA ID=\"50\""),
-                                full.find("<KEY ID=\"7\" Level=\"1\""), settingsEnd - 30,
-                                settingsEnd + 5};
+    // Inside a tag, between two sections, inside a section, inside the closing root tag.
+    const std::size_t cuts[] = {full.find("<PredefinedMacro") + 3,
+                                full.find("<PredefinedMacro"),
+                                full.find("<AREA ID=\"50\""),
+                                full.find("<KEY ID=\"7\" Level=\"1\""),
+                                settingsEnd - 30,
+                                settingsEnd + 5,
+                                settingsEnd + 20,
+                                full.size() - 4};
     auto before = smallStore();
     for (std::size_t cut : cuts) {
         EXPECT_FALSE(load(full.substr(0, cut))) << "cut at " << cut;
         expectSameProfile(*before, *store);
     }
-    // Only the closing root tag missing: every section is whole.
-    EXPECT_TRUE(load(full.substr(0, settingsEnd + 20)));
+    EXPECT_TRUE(load(full));
     EXPECT_EQ(store->keyMode[7][1], 4);
 }
 
