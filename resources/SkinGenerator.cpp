@@ -2,6 +2,7 @@
 // command line. Run by the build; the program loads the pictures by id at start-up.
 
 #include "SkinPainter.h"
+#include "VirtualKeyboardPainter.h"
 
 #include "app/shell/SkinImageIds.h"
 
@@ -59,10 +60,12 @@ int main(int argc, char** argv) {
                               [model](SkinLook look) { return paintMainWindow(model, look); });
     ok = ok && saveTriple(dir, progressWindowImageIds(),
                           [](SkinLook look) { return paintProgressWindow(look); });
+    ok = ok && saveTriple(dir, virtualKeyboardImageIds(),
+                          [](SkinLook look) { return paintVirtualKeyboard(look); });
+    ok = ok && save(dir, scrollBarImageId(), paintScrollBarSkin());
 
     // Windows drawn as plain panels until their own tables join the generator.
     const QRgb red = qRgb(255, 0, 0);
-    const QRgb blue = qRgb(0, 0, 255);
     const QRgb lightKey = qRgb(1, 3, 255);
     std::set<int> editorIds;
     for (int model : {1, 2, 3, 4})
@@ -70,14 +73,10 @@ int main(int argc, char** argv) {
             editorIds.insert(id);
     const std::vector<int> editor(editorIds.begin(), editorIds.end());
     ok = ok && savePanels(dir, editor, 900, 620, red, QStringLiteral("QORVANT"));
-    ok = ok && savePanels(dir, {scrollBarImageId()}, 20, 300, red, QString());
     ok = ok && savePanels(dir, firmwareWindowImageIds(), 480, 300, red, QStringLiteral("QORVANT"));
     ok =
         ok && savePanels(dir, {131, 132, 161, 162}, 1240, 670, lightKey, QStringLiteral("QORVANT"));
     ok = ok && savePanels(dir, {142, 143, 164, 165}, 480, 360, lightKey, QStringLiteral("QORVANT"));
-    ok = ok && saveTriple(dir, virtualKeyboardImageIds(), [blue](SkinLook look) {
-             return paintPlainPanel(940, 360, blue, QStringLiteral("QORVANT"), look);
-         });
     // Icons have their own numbers, apart from the pictures (128 is also a picture).
     const QString iconPath = dir.filePath(QStringLiteral("icon-%1.png").arg(kAppIconId));
     if (!paintAppIcon(64).save(iconPath)) {

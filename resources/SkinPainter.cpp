@@ -1,5 +1,7 @@
 #include "SkinPainter.h"
 
+#include "SkinPaintKit.h"
+
 #include "app/shell/SkinButton.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/progress/ProgressRecords.h"
@@ -12,16 +14,13 @@
 
 #include <vector>
 
-namespace {
+namespace skinkit {
 
-const QColor kOrange(255, 111, 0);
-const QColor kText(216, 220, 227);
-
-QRect qrect(const SkinRect& r) {
+QRect toQRect(const SkinRect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-QFont uiFont(int px, bool bold = false) {
+QFont uiFont(int px, bool bold) {
     QFont f;
     QStringList faces;
     for (const char* face : kSkinFontFaces)
@@ -33,8 +32,7 @@ QFont uiFont(int px, bool bold = false) {
     return f;
 }
 
-// The window's body: a rounded dark slab; everything outside is the colour key. The
-// outline is drawn without smoothing so no blended pixels are left next to the key.
+// The outline is drawn without smoothing so no blended pixels are left next to the key.
 void paintBody(QPainter& p, QSize size, QRgb key, int radius) {
     p.fillRect(QRect(QPoint(0, 0), size), QColor(key));
     QPainterPath path;
@@ -75,18 +73,90 @@ void paintButton(QPainter& p, const QRect& r, SkinLook look) {
     p.drawRoundedRect(rr, 6, 6);
 }
 
-void paintLegend(QPainter& p, const QRect& face, const QString& text, const QColor& colour) {
-    const LegendLayout l = layoutLegend(face, text);
+void drawLegend(QPainter& p, const LegendLayout& l, const QColor& colour, bool centred) {
     const QFontMetrics fm(l.font);
     p.setFont(l.font);
     p.setPen(colour);
-    int y = l.area.top();
+    const int height = fm.height() * static_cast<int>(l.lines.size());
+    int y = centred ? l.area.top() + (l.area.height() - height) / 2 : l.area.top();
+    const int align = centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
     for (const QString& line : l.lines) {
-        p.drawText(QRect(l.area.left(), y, l.area.width(), fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, line);
+        p.drawText(QRect(l.area.left(), y, l.area.width(), fm.height()), align, line);
         y += fm.height();
     }
 }
+
+KeyColours keyColours(SkinLook look) {
+    switch (look) {
+    case SkinLook::Normal: // a key without an assignment on the shown layer
+        return {QColor(28, 30, 35), QColor(36, 39, 45), QColor(16, 17, 20), QColor(46, 50, 58),
+                QColor(120, 126, 138)};
+    case SkinLook::Hover:
+        return {QColor(58, 63, 74), QColor(76, 82, 96), QColor(30, 33, 39), kOrange,
+                QColor(255, 255, 255)};
+    case SkinLook::Checked: // assigned
+        break;
+    }
+    return {QColor(44, 48, 56), QColor(58, 63, 73), QColor(22, 24, 28), QColor(92, 99, 113), kText};
+}
+
+QRectF capFace(const QRect& r, const CapShape& shape) {
+    const qreal o = shape.outerInset;
+    const QMarginsF& m = shape.faceInsets;
+    return QRectF(r).adjusted(o, o, -o, -o).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+}
+
+QRectF paintCapBody(QPainter& p, const QRect& r, const KeyColours& c, const CapShape& shape) {
+    const qreal o = shape.outerInset;
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.side);
+    p.drawRoundedRect(QRectF(r).adjusted(o, o, -o, -o), shape.outerRadius, shape.outerRadius);
+    const QRectF face = capFace(r, shape);
+    QLinearGradient g(face.topLeft(), face.bottomLeft());
+    g.setColorAt(0, c.top);
+    g.setColorAt(1, c.base);
+    p.setBrush(g);
+    p.setPen(QPen(c.border, 1));
+    p.drawRoundedRect(face, shape.faceRadius, shape.faceRadius);
+    return face;
+}
+
+void paintPlate(QPainter& p, const QRectF& r, qreal radius, qreal penWidth) {
+    QPainterPath plate;
+    plate.addRoundedRect(r, radius, radius);
+    QLinearGradient g(0, r.top(), 0, r.bottom());
+    g.setColorAt(0, QColor(14, 15, 18));
+    g.setColorAt(1, QColor(8, 9, 11));
+    p.fillPath(plate, g);
+    p.setPen(QPen(QColor(56, 60, 70), penWidth));
+    p.drawPath(plate);
+}
+
+void paintTextBoxFrame(QPainter& p, const SkinRect& box) {
+    p.setPen(QPen(QColor(56, 60, 70), 1));
+    p.setBrush(QColor(20, 20, 20));
+    p.drawRoundedRect(
+        QRectF(box.left - 5.5, box.top - 5.5, box.right - box.left + 11, box.bottom - box.top + 11),
+        6, 6);
+}
+
+void paintCloseMark(QPainter& p, const QRectF& c, bool hot) {
+    if (hot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 40, 40));
+        p.drawRoundedRect(c, 4, 4);
+    }
+    p.setPen(QPen(hot ? QColor(255, 255, 255) : QColor(180, 186, 198), 2));
+    const QPointF m = c.center();
+    p.drawLine(m + QPointF(-5, -5), m + QPointF(5, 5));
+    p.drawLine(m + QPointF(-5, 5), m + QPointF(5, -5));
+}
+
+} // namespace skinkit
+
+namespace {
+
+using namespace skinkit;
 
 // The media keys carry the symbols printed on real keyboards: their names do not fit a
 // standard key at a readable size.
@@ -132,59 +202,25 @@ bool paintMediaSymbol(QPainter& p, const QRectF& face, int key, const QColor& co
 }
 
 void paintKey(QPainter& p, const QRect& r, int key, const QString& legend, SkinLook look) {
-    const QRectF outer = QRectF(r).adjusted(2, 2, -2, -2);
-    QColor base, top, side, legendColour, border;
-    switch (look) {
-    case SkinLook::Normal: // a key without an assignment on the shown layer
-        base = QColor(28, 30, 35);
-        top = QColor(36, 39, 45);
-        side = QColor(16, 17, 20);
-        border = QColor(46, 50, 58);
-        legendColour = QColor(120, 126, 138);
-        break;
-    case SkinLook::Hover:
-        base = QColor(58, 63, 74);
-        top = QColor(76, 82, 96);
-        side = QColor(30, 33, 39);
-        border = kOrange;
-        legendColour = QColor(255, 255, 255);
-        break;
-    case SkinLook::Checked: // assigned
-        base = QColor(44, 48, 56);
-        top = QColor(58, 63, 73);
-        side = QColor(22, 24, 28);
-        border = QColor(92, 99, 113);
-        legendColour = kText;
-        break;
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(side);
-    p.drawRoundedRect(outer, 5, 5);
-    const QRectF face = keyFace(r);
-    QLinearGradient g(face.topLeft(), face.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, base);
-    p.setBrush(g);
-    p.setPen(QPen(border, 1));
-    p.drawRoundedRect(face, 4, 4);
-    if (!paintMediaSymbol(p, face, key, legendColour))
-        paintLegend(p, face.toRect(), legend, legendColour);
+    const KeyColours c = keyColours(look);
+    const QRectF face = paintCapBody(p, r, c, CapShape{});
+    if (!paintMediaSymbol(p, face, key, c.legend))
+        drawLegend(p, layoutLegend(face.toRect(), legend), c.legend, false);
 }
 
 void paintTitleButton(QPainter& p, const QRect& r, int id, SkinLook look) {
     const QRectF c = QRectF(r).adjusted(1, 3, -1, -3);
-    QColor bg = look == SkinLook::Hover
-                    ? (id == kCmdExit ? QColor(200, 40, 40) : QColor(70, 76, 88))
-                    : QColor(0, 0, 0, 0);
+    if (id == kCmdExit) {
+        paintCloseMark(p, c, look == SkinLook::Hover);
+        return;
+    }
+    QColor bg = look == SkinLook::Hover ? QColor(70, 76, 88) : QColor(0, 0, 0, 0);
     p.setPen(Qt::NoPen);
     p.setBrush(bg);
     p.drawRoundedRect(c, 4, 4);
     p.setPen(QPen(look == SkinLook::Hover ? QColor(255, 255, 255) : QColor(180, 186, 198), 2));
     const QPointF m = c.center();
-    if (id == kCmdExit) {
-        p.drawLine(m + QPointF(-5, -5), m + QPointF(5, 5));
-        p.drawLine(m + QPointF(-5, 5), m + QPointF(5, -5));
-    } else if (id == kCmdHide) {
+    if (id == kCmdHide) {
         p.drawLine(m + QPointF(-6, 5), m + QPointF(6, 5));
     } else {
         p.setFont(uiFont(16, true));
@@ -234,22 +270,8 @@ QImage paintMainWindow(int deviceType, SkinLook look) {
     p.drawLine(16, 66, size.width() - 16, 66);
 
     // The keyboard's case.
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(108, 152, 1060, 324), 12, 12);
-    QLinearGradient pg(0, 152, 0, 476);
-    pg.setColorAt(0, QColor(14, 15, 18));
-    pg.setColorAt(1, QColor(8, 9, 11));
-    p.fillPath(plate, pg);
-    p.setPen(QPen(QColor(56, 60, 70), 1.5));
-    p.drawPath(plate);
-
-    // Statistics box frame (the box itself is a text control on top).
-    p.setPen(QPen(QColor(56, 60, 70), 1));
-    p.setBrush(QColor(20, 20, 20));
-    p.drawRoundedRect(QRectF(kStatsBoxRect.left - 5.5, kStatsBoxRect.top - 5.5,
-                             kStatsBoxRect.right - kStatsBoxRect.left + 11,
-                             kStatsBoxRect.bottom - kStatsBoxRect.top + 11),
-                      6, 6);
+    paintPlate(p, QRectF(108, 152, 1060, 324), 12, 1.5);
+    paintTextBoxFrame(p, kStatsBoxRect);
 
     // Brand panel beside the statistics.
     p.setPen(QColor(62, 66, 76));
@@ -275,7 +297,7 @@ QImage paintMainWindow(int deviceType, SkinLook look) {
     for (const SkinButton& b : records) {
         if (!b.hitArea())
             continue;
-        const QRect r = qrect(b.rect);
+        const QRect r = toQRect(b.rect);
         if (b.key >= 1) {
             paintKey(p, r, b.key, QString::fromStdU16String(b.text("en-US")), look);
         } else if (b.id == kCmdHelp || b.id == kCmdHide || b.id == kCmdExit) {
@@ -316,18 +338,9 @@ QImage paintProgressWindow(SkinLook look) {
     for (const SkinButton& b : records) {
         if (!b.hitArea())
             continue;
-        const QRect r = qrect(b.rect);
+        const QRect r = toQRect(b.rect);
         if (b.id == kProgressClose) {
-            const QRectF c = QRectF(r).adjusted(0, 7, 0, -7);
-            if (look == SkinLook::Hover) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(QColor(200, 40, 40));
-                p.drawRoundedRect(c, 4, 4);
-            }
-            p.setPen(QPen(look == SkinLook::Hover ? Qt::white : QColor(180, 186, 198), 2));
-            const QPointF m = c.center();
-            p.drawLine(m + QPointF(-5, -5), m + QPointF(5, 5));
-            p.drawLine(m + QPointF(-5, 5), m + QPointF(5, -5));
+            paintCloseMark(p, QRectF(r).adjusted(0, 7, 0, -7), look == SkinLook::Hover);
         } else {
             paintButton(p, r, look);
         }
@@ -367,16 +380,20 @@ QImage paintAppIcon(int size) {
 }
 
 QRectF keyFace(const QRect& keyArea) {
-    return QRectF(keyArea).adjusted(2, 2, -2, -2).adjusted(2, 2, -2, -5);
+    return capFace(keyArea, CapShape{});
 }
 
 LegendLayout layoutLegend(const QRect& face, const QString& text) {
+    return layoutLegend(face, text, uiFont(kLegendPixels));
+}
+
+LegendLayout layoutLegend(const QRect& face, const QString& text, const QFont& font) {
     LegendLayout l;
     l.area = face.adjusted(1, 1, -1, -1);
     // One size and one weight on every key, as on a printed keyboard. Long names go on two
     // lines: at a space, or before the last capitalised word of a joined name ("PgDown",
     // "ScrollLock", "KPEnter").
-    l.font = uiFont(kLegendPixels);
+    l.font = font;
     QStringList split;
     if (text.contains(QLatin1Char(' '))) {
         split = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -30,3 +30,5 @@ struct LegendLayout {
     bool fits = false; // false: the name does not fit even on two lines
 };
 LegendLayout layoutLegend(const QRect& face, const QString& text);
+// The same in another font (keys smaller than the main window's).
+LegendLayout layoutLegend(const QRect& face, const QString& text, const QFont& font);

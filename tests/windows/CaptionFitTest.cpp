@@ -8,6 +8,7 @@
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/progress/ProgressRecords.h"
+#include "app/windows/virtualkeyboard/VirtualRecords.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
@@ -30,6 +31,10 @@ const std::vector<RecordTable>& recordTables() {
     static const std::vector<RecordTable> tables = {
         {"main", kMainRecordCount, fillMainRecords, {1, 2, 3, 4}},
         {"progress", kProgressRecordCount, [](SkinButton* b, int) { fillProgressRecords(b); }, {1}},
+        {"virtual keyboard",
+         kVirtualRecordCount,
+         [](SkinButton* b, int) { fillVirtualRecords(b); },
+         {1}},
     };
     return tables;
 }
