@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rebuilds the desktop program and writes pictures of its main window (both languages,
-# both layers, display scales 1.0 and 1.5) into docs/screenshots/. Needs no display and no
-# keyboard: the program runs on Qt's offscreen platform against the simulated keyboard.
+# both layers, display scales 1.0 and 1.5) and of the virtual keyboard into
+# docs/screenshots/. Needs no display and no keyboard: the program runs on Qt's offscreen
+# platform against the simulated keyboard.
 #
 #     scripts/screenshots.sh [BUILD_DIR]      (default: build)
 set -euo pipefail

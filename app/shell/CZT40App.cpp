@@ -11,6 +11,7 @@
 #include "app/shell/WindowMessages.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/Screenshots.h"
+#include "app/windows/virtualkeyboard/VirtualKeyboardDemo.h"
 #include "simulator/SimulatorBackend.h"
 
 #include <QApplication>
@@ -111,6 +112,11 @@ int CZT40App::run(int argc, char** argv) {
             status = writeMainWindowScreenshots(st, sim.get(), *o.screenshotDir) ? 0 : 1;
         } else {
             CZT40Dlg dlg(st);
+            if (o.virtualKeyboard)
+                CZT40Dlg::runKeyEditor = [mode = o.virtualKeyboard](QWidget* owner,
+                                                                    ConfigStore& s) {
+                    return runVirtualKeyboardDemo(owner, s, mode);
+                };
             DeviceMonitor monitor([&dlg] { dlg.deviceChanged(); });
             instance->onActivate = [&dlg] { dlg.bringBack(); };
             dlg.exec();

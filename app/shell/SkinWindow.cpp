@@ -294,6 +294,18 @@ QImage SkinWindow::renderFrame() {
     return stretchCanvas(canvas, target, colourKey.rgb());
 }
 
+QImage SkinWindow::screenshot() {
+    QImage shot = grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (shapeRegion.isEmpty())
+        return shot;
+    QImage cut(shot.size(), QImage::Format_ARGB32);
+    cut.fill(Qt::transparent);
+    QPainter p(&cut);
+    p.setClipRegion(shapeRegion);
+    p.drawImage(0, 0, shot);
+    return cut;
+}
+
 void SkinWindow::paintEvent(QPaintEvent*) {
     // The frame has the window's size in device pixels and goes on screen one to one.
     QImage frame = renderFrame();

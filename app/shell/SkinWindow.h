@@ -56,6 +56,8 @@ public:
     // The window's outline from the colour key, in window pixels (empty: the whole
     // rectangle).
     const QRegion& shape() const { return shapeRegion; }
+    // The window as it looks on screen, with what the colour key cuts away transparent.
+    QImage screenshot();
 
     // Stretches a design-pixel canvas to size. Pixels of the colour key next to the
     // outline first take the colour of the body beside them, so smoothing never blends

@@ -23,6 +23,15 @@ StartOptionsResult parseStartOptions(const std::vector<std::string>& args) {
                 o.model = (*value)[0] - '0';
                 o.modelGiven = true;
             }
+        } else if (name == "--virtual-keyboard") {
+            o.virtualKeyboard = 1;
+            if (value) {
+                if (*value != "1" && *value != "2") {
+                    r.error = "--virtual-keyboard: mode \"" + *value + "\" is not 1 or 2";
+                    return r;
+                }
+                o.virtualKeyboard = (*value)[0] - '0';
+            }
         } else if (name == "--state" || name == "--screenshot") {
             if (!value) {
                 if (i + 1 >= args.size()) {
@@ -52,8 +61,13 @@ StartOptionsResult parseStartOptions(const std::vector<std::string>& args) {
 
 const char* startOptionsHelp() {
     return "Usage: QORVANT [--simulate[=MODEL]] [--state FILE] [--screenshot DIR]\n"
+           "               [--virtual-keyboard[=MODE]]\n"
            "  --simulate[=MODEL]  use the built-in simulated keyboard of model 1..5 (default 1)\n"
            "  --state FILE        with --simulate: the simulated keyboard's memory lives in FILE\n"
            "                      (read at start when it exists, saved after every transfer)\n"
-           "  --screenshot DIR    save pictures of the main window in DIR and end\n";
+           "  --screenshot DIR    save pictures of the main window and the virtual keyboard\n"
+           "                      in DIR and end\n"
+           "  --virtual-keyboard[=MODE]\n"
+           "                      a click on a key opens the virtual keyboard, MODE 1 for one\n"
+           "                      key (default), 2 for a combination; the pick is printed\n";
 }

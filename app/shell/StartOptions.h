@@ -5,7 +5,10 @@
 //     --simulate[=MODEL]   run against the built-in simulated keyboard of model 1..5
 //     --state FILE         with --simulate: the simulated keyboard's memory lives in FILE
 //                          (loaded at start when it exists, saved after every transfer)
-//     --screenshot DIR     write pictures of the main window to DIR and end
+//     --screenshot DIR     write pictures of the main window and the virtual keyboard to
+//                          DIR and end
+//     --virtual-keyboard[=MODE]  a click on a key opens the virtual keyboard in mode 1
+//                          (one key) or 2 (a combination) and prints the pick
 //     --help
 
 #include <filesystem>
@@ -19,6 +22,7 @@ struct StartOptions {
     bool modelGiven = false;
     std::optional<std::filesystem::path> statePath;
     std::optional<std::filesystem::path> screenshotDir;
+    int virtualKeyboard = 0; // 0: key clicks open the key editor
     bool help = false;
 };
 

@@ -265,10 +265,13 @@ TEST(StartUp, Options) {
     EXPECT_EQ(ok.options.model, 3);
     EXPECT_TRUE(ok.options.modelGiven);
     EXPECT_EQ(ok.options.statePath->string(), "/tmp/x.state");
+    EXPECT_EQ(ok.options.virtualKeyboard, 0);
+    EXPECT_EQ(parseStartOptions({"--virtual-keyboard"}).options.virtualKeyboard, 1);
+    EXPECT_EQ(parseStartOptions({"--virtual-keyboard=2"}).options.virtualKeyboard, 2);
 
     const std::vector<std::vector<std::string>> bad = {
         {"--simulate=6"},           {"--simulate=12"}, {"--state", "f"}, {"--simulate", "--state"},
-        {"--simulate", "--state="}, {"--frobnicate"},  {"stray"}};
+        {"--simulate", "--state="}, {"--frobnicate"},  {"stray"},        {"--virtual-keyboard=3"}};
     for (const auto& args : bad)
         EXPECT_FALSE(parseStartOptions(args).error.empty()) << args[0];
 }

@@ -4,12 +4,12 @@
 #include "app/shell/Desktop.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
+#include "app/windows/virtualkeyboard/ZT40DialogVirtual.h"
 #include "simulator/SimulatorBackend.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QPixmap>
 
 #include <cstdio>
@@ -34,6 +34,51 @@ void sampleAssignments(ConfigStore& store) {
 QPoint centreOf(const SkinButton* b) {
     return b ? QPoint((b->rect.left + b->rect.right) / 2, (b->rect.top + b->rect.bottom) / 2)
              : QPoint(-1, -1);
+}
+
+bool savePicture(const QImage& shot, const QDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    if (shot.save(path))
+        return true;
+    std::fprintf(stderr, "QORVANT: cannot write %s\n", path.toLocal8Bit().constData());
+    return false;
+}
+
+// The virtual keyboard over the main window in both languages, a single key and a
+// three-key combination picked the way a user picks: by clicks, each after its wait for
+// a double click.
+bool shootVirtualKeyboard(QWidget* owner, ConfigStore& store, const QDir& dir,
+                          const QString& suffix) {
+    const std::string language = store.language;
+    bool ok = true;
+    for (const char* lang : {"zh-CN", "en-US"}) {
+        store.language = lang;
+        const QString tag = store.isChinese() ? QStringLiteral("zh") : QStringLiteral("en");
+        for (int mode : {1, 2}) {
+            store.pickedCode = 0;
+            ZT40DialogVirtual picker(store, owner);
+            picker.pickMode = mode;
+            picker.setUp();
+            picker.show();
+            const std::vector<int> keys =
+                mode == 1 ? std::vector<int>{33} : std::vector<int>{67, 55, 44}; // T; Ctrl+Shift+S
+            for (int code : keys) {
+                picker.clickAt(centreOf(picker.keyRecord(code)));
+                picker.singleClickWaitEnded();
+            }
+            // The pointer rests on a key next to the pick.
+            picker.hitTest(centreOf(picker.keyRecord(mode == 1 ? 34 : 45)));
+            QApplication::processEvents();
+            const QString name =
+                QStringLiteral("virtual-%1-%2%3.png")
+                    .arg(tag, mode == 1 ? QStringLiteral("single") : QStringLiteral("combo"),
+                         suffix);
+            ok = savePicture(picker.screenshot(), dir, name) && ok;
+            picker.hide();
+        }
+    }
+    store.language = language;
+    return ok;
 }
 
 } // namespace
@@ -75,28 +120,14 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
             dlg.refreshStatistics();
             QApplication::processEvents();
 
-            QImage shot = dlg.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-            // What the colour key cuts away is not part of the window.
-            if (!dlg.shape().isEmpty()) {
-                QImage alpha(shot.size(), QImage::Format_ARGB32);
-                alpha.fill(Qt::transparent);
-                QPainter p(&alpha);
-                p.setClipRegion(dlg.shape());
-                p.drawImage(0, 0, shot);
-                p.end();
-                shot = alpha;
-            }
             const QString name =
                 QStringLiteral("main-%1-%2%3.png")
                     .arg(wantEnglish ? QStringLiteral("en") : QStringLiteral("zh"),
                          layer ? QStringLiteral("fn") : QStringLiteral("top"), suffix);
-            const QString path = dir.filePath(name);
-            if (!shot.save(path)) {
-                std::fprintf(stderr, "QORVANT: cannot write %s\n", path.toLocal8Bit().constData());
-                ok = false;
-            }
+            ok = savePicture(dlg.screenshot(), dir, name) && ok;
         }
     }
+    ok = shootVirtualKeyboard(&dlg, store, dir, suffix) && ok;
     dlg.hide();
     return ok;
 }
