@@ -16,9 +16,8 @@ namespace {
 using Body = SimulatorBackend::Body;
 using Report = SimulatorBackend::Report;
 
-constexpr const char* kProducts[] = {"502c", "512c", "522c", "532c", "542c"};
-constexpr std::size_t kCounterBytes = 432;
-constexpr int kPiece = 61;
+constexpr std::size_t kPiece = kLightPieceSize;
+constexpr std::size_t kChunk = kBodySize;
 
 int clampModel(int model) {
     return model >= 1 && model <= 5 ? model : 1;
@@ -29,12 +28,12 @@ std::string defaultVersion(int model) {
 }
 
 std::vector<std::uint8_t> factoryRecord(int model, int slot) {
-    const int layer = slot / 108;
-    const int key = slot % 108 + 1;
-    std::vector<std::uint8_t> r(64, 0);
-    r[1] = 0xF0;
-    r[2] = static_cast<std::uint8_t>(layer + 1);
-    r[3] = static_cast<std::uint8_t>(key);
+    const int layer = slot / kKeyCount;
+    const int key = slot % kKeyCount + 1;
+    std::vector<std::uint8_t> r(kChunk, 0);
+    r[kCodeByte] = kDefRecord;
+    r[kRecordLayerByte] = static_cast<std::uint8_t>(layer + 1);
+    r[kRecordKeyByte] = static_cast<std::uint8_t>(key);
     const std::uint8_t code = simFactoryCode(model, key, layer);
     if (code) {
         r[5] = 1;
@@ -84,7 +83,7 @@ std::uint32_t fnv1a(const std::string& s) {
 }
 
 bool isEnd(const Body& b) {
-    return b[0] == 0xF6 || b[1] == 0xE6;
+    return b[kDefinitionReadEndByte] == kDefEnd || b[kCodeByte] == kPieceEnd;
 }
 
 } // namespace
@@ -128,9 +127,9 @@ struct SimulatorBackend::State {
     int outOfRangeTurn = 0;
 
     std::string path(int mi) const {
-        return std::string("\\\\?\\hid#vid_0483&pid_") + kProducts[model - 1] + "&mi_0" +
-               std::to_string(mi) + "#qorvant-sim-" + std::to_string(model) + "-" +
-               std::to_string(mi);
+        return std::string("\\\\?\\hid#vid_") + std::string(kVendorValue) + "&pid_" +
+               std::string(productValueOf(model)) + "&mi_0" + std::to_string(mi) + "#qorvant-sim-" +
+               std::to_string(model) + "-" + std::to_string(mi);
     }
 
     void reset() {
@@ -169,16 +168,16 @@ struct SimulatorBackend::State {
 
     void queuePieces(std::uint8_t marker, const std::uint8_t* data, std::size_t size) {
         for (std::size_t sent = 0; sent < size;) {
-            const std::size_t n = std::min<std::size_t>(kPiece, size - sent);
+            const std::size_t n = std::min(kPiece, size - sent);
             Body b{};
-            b[1] = marker;
-            b[2] = static_cast<std::uint8_t>(n);
-            std::memcpy(b.data() + 3, data + sent, n);
+            b[kCodeByte] = marker;
+            b[kPieceCountByte] = static_cast<std::uint8_t>(n);
+            std::memcpy(b.data() + kPieceHeaderSize, data + sent, n);
             reply(b);
             sent += n;
         }
         Body end{};
-        end[1] = 0xE6;
+        end[kCodeByte] = kPieceEnd;
         reply(end);
     }
 
@@ -195,14 +194,14 @@ struct SimulatorBackend::State {
                 storeRecord(pendingSlot, std::move(pendingRecord));
             return;
         }
-        if (b[0] == 0xE6 && std::all_of(b.begin(), b.end(), [](auto v) { return v == 0xE6; })) {
+        if (std::all_of(b.begin(), b.end(), [](auto v) { return v == kPieceEnd; })) {
             lightWriteOpen = false;
             return;
         }
         if (b[0] != 0)
             return;
-        switch (b[1]) {
-        case 0x3A: {
+        switch (b[kCodeByte]) {
+        case kFirmwareRecord: {
             FirmwareRecord rec;
             rec.bytes.assign(b.begin() + 2, b.end());
             const std::size_t len = static_cast<std::size_t>(rec.bytes[0]) + 5;
@@ -216,20 +215,22 @@ struct SimulatorBackend::State {
             firmware.push_back(std::move(rec));
             break;
         }
-        case 0xF1:
+        case kDefStart:
             defWriteOpen = true;
             break;
-        case 0xF0: {
+        case kDefRecord: {
             if (!defWriteOpen)
                 break;
-            const int layer = b[2], key = b[3], kind = b[4];
-            if (layer < 1 || layer > 2 || key < 1 || key > 108 || kind > 4)
+            const int layer = b[kRecordLayerByte], key = b[kRecordKeyByte],
+                      kind = b[kRecordKindByte];
+            if (layer < 1 || layer > kLayerCount || key < 1 || key > kKeyCount || kind > 4)
                 break;
-            const int slot = (layer - 1) * 108 + key - 1;
+            const int slot = (layer - 1) * kKeyCount + key - 1;
             std::vector<std::uint8_t> rec(b.begin(), b.end());
             if (kind >= 2) {
-                const int length = b[9] * 256 + b[10];
-                const int chunks = length > 53 ? (length + 52) / 53 : 1;
+                const int length = b[kMacroLengthByte] * 256 + b[kMacroLengthByte + 1];
+                const int chunks =
+                    length > kMacroChunkData ? (length + kMacroChunkData - 1) / kMacroChunkData : 1;
                 if (chunks > 1) {
                     pendingSlot = slot;
                     pendingChunks = chunks - 1;
@@ -240,49 +241,49 @@ struct SimulatorBackend::State {
             storeRecord(slot, std::move(rec));
             break;
         }
-        case 0xF6:
+        case kDefEnd:
             defWriteOpen = false;
             break;
-        case 0xF2: {
+        case kDefRequest: {
             for (const auto& rec : records)
-                for (std::size_t off = 0; off + 64 <= rec.size(); off += 64) {
+                for (std::size_t off = 0; off + kChunk <= rec.size(); off += kChunk) {
                     Body c;
-                    std::memcpy(c.data(), rec.data() + off, 64);
+                    std::memcpy(c.data(), rec.data() + off, kChunk);
                     reply(c);
                 }
             Body end{};
-            end[0] = 0xF6;
+            end[kDefinitionReadEndByte] = kDefEnd;
             reply(end);
             break;
         }
-        case 0xE1:
+        case kLightStart:
             lightWriteOpen = true;
             lightWritePos = 0;
             break;
-        case 0xE0:
+        case kLightPiece:
             if (lightWriteOpen) {
-                std::size_t n = std::min<std::size_t>(b[2], kPiece);
+                std::size_t n = std::min<std::size_t>(b[kPieceCountByte], kPiece);
                 n = std::min(n, kLightBytes - lightWritePos);
-                std::memcpy(light.data() + lightWritePos, b.data() + 3, n);
+                std::memcpy(light.data() + lightWritePos, b.data() + kPieceHeaderSize, n);
                 lightWritePos += n;
             }
             break;
-        case 0xE2:
-            queuePieces(0xE0, light.data(), light.size());
+        case kLightRequest:
+            queuePieces(kLightPiece, light.data(), light.size());
             break;
-        case 0xE3: {
-            std::array<std::uint8_t, kCounterBytes> bytes{};
+        case kCounterRequest: {
+            std::array<std::uint8_t, kCounterByteCount> bytes{};
             for (int k = 0; k < kKeys; ++k)
                 for (int i = 0; i < 4; ++i)
                     bytes[static_cast<std::size_t>(4 * k + i)] =
                         static_cast<std::uint8_t>(counters[static_cast<std::size_t>(k)] >> (8 * i));
-            queuePieces(0xE3, bytes.data(), bytes.size());
+            queuePieces(kCounterRequest, bytes.data(), bytes.size());
             break;
         }
-        case 0xF9: {
+        case kVersionQuery: {
             Body v{};
-            v[1] = 0xF9;
-            std::memcpy(v.data() + 2, version.data(), std::min<std::size_t>(version.size(), 62));
+            v[kCodeByte] = kVersionQuery;
+            std::memcpy(v.data() + 2, version.data(), std::min(version.size(), kVersionTextBytes));
             reply(v);
             break;
         }
@@ -299,39 +300,40 @@ struct SimulatorBackend::State {
         case Hostile::Garbage:
             for (auto& v : b)
                 v = static_cast<std::uint8_t>(nextRandom());
-            if (b[0] == 0xF6)
-                b[0] = 0x16;
-            if (b[1] == 0xE6)
-                b[1] = 0x16;
+            if (b[kDefinitionReadEndByte] == kDefEnd)
+                b[kDefinitionReadEndByte] = 0x16;
+            if (b[kCodeByte] == kPieceEnd)
+                b[kCodeByte] = 0x16;
             break;
         case Hostile::WrongMarkers:
-            if (b[1] == 0xF0 || b[1] == 0xE0 || b[1] == 0xE3)
-                b[1] = 0x5A;
+            if (b[kCodeByte] == kDefRecord || b[kCodeByte] == kLightPiece ||
+                b[kCodeByte] == kCounterRequest)
+                b[kCodeByte] = 0x5A;
             break;
         case Hostile::OversizeCounts:
-            if (b[1] == 0xF0 && b[4] == 0)
-                b[5] = 0xFF;
-            else if (b[1] == 0xF0 && b[4] == 1)
-                b[7] = 0xFF;
-            else if (b[1] == 0xE0 || b[1] == 0xE3)
-                b[2] = 0xFF;
+            if (b[kCodeByte] == kDefRecord && b[kRecordKindByte] == 0)
+                b[kNormalHeaderSize - 1] = 0xFF; // the code count
+            else if (b[kCodeByte] == kDefRecord && b[kRecordKindByte] == 1)
+                b[kContinuousHeaderSize - 1] = 0xFF;
+            else if (b[kCodeByte] == kLightPiece || b[kCodeByte] == kCounterRequest)
+                b[kPieceCountByte] = 0xFF;
             break;
         case Hostile::OversizeLengths:
-            if (b[1] == 0xF0 && b[4] >= 2 && b[4] <= 4)
-                b[9] = b[10] = 0xFF;
+            if (b[kCodeByte] == kDefRecord && b[kRecordKindByte] >= 2 && b[kRecordKindByte] <= 4)
+                b[kMacroLengthByte] = b[kMacroLengthByte + 1] = 0xFF;
             break;
         case Hostile::SlotsOutOfRange:
-            if (b[1] == 0xF0) {
+            if (b[kCodeByte] == kDefRecord) {
                 static constexpr std::uint8_t bad[][2] = {
                     {3, 1}, {0, 5}, {1, 109}, {2, 0}, {255, 255}};
                 const auto& p = bad[outOfRangeTurn++ % 5];
-                b[2] = p[0];
-                b[3] = p[1];
+                b[kRecordLayerByte] = p[0];
+                b[kRecordKeyByte] = p[1];
             }
             break;
         case Hostile::KindsOutOfRange:
-            if (b[1] == 0xF0)
-                b[4] = 9;
+            if (b[kCodeByte] == kDefRecord)
+                b[kRecordKindByte] = 9;
             break;
         }
     }
@@ -558,7 +560,7 @@ std::string SimulatorBackend::versionText() const {
 
 void SimulatorBackend::setVersionText(const std::string& text) {
     std::lock_guard lock(state->m);
-    state->version = text.substr(0, 62);
+    state->version = text.substr(0, kVersionTextBytes);
 }
 
 std::vector<SimulatorBackend::FirmwareRecord> SimulatorBackend::firmwareRecords() const {
@@ -760,7 +762,7 @@ bool SimulatorBackend::loadState(const std::filesystem::path& file) {
         return false;
     if (word != "-") {
         std::vector<std::uint8_t> bytes;
-        if (!fromHex(word, bytes) || bytes.size() > 62)
+        if (!fromHex(word, bytes) || bytes.size() > kVersionTextBytes)
             return false;
         version.assign(bytes.begin(), bytes.end());
     }
@@ -791,7 +793,7 @@ bool SimulatorBackend::loadState(const std::filesystem::path& file) {
         int slot = -1;
         auto& r = records[static_cast<std::size_t>(s)];
         if (!nextLine("slot", fields) || !(fields >> slot) || slot != s || !(fields >> word) ||
-            !fromHex(word, r) || r.empty() || r.size() % 64 != 0)
+            !fromHex(word, r) || r.empty() || r.size() % kChunk != 0)
             return false;
     }
 
@@ -802,7 +804,8 @@ bool SimulatorBackend::loadState(const std::filesystem::path& file) {
     for (auto& rec : firmware) {
         int valid = -1;
         if (!nextLine("fw", fields) || !(fields >> valid) || (valid != 0 && valid != 1) ||
-            !(fields >> word) || !fromHex(word, rec.bytes) || rec.bytes.size() > 62)
+            !(fields >> word) || !fromHex(word, rec.bytes) ||
+            rec.bytes.size() > kFirmwareRecordBytes)
             return false;
         rec.valid = valid == 1;
     }

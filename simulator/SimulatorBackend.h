@@ -24,6 +24,7 @@
 // guarded by one mutex.
 
 #include "library/transport/HidBackend.h"
+#include "library/transport/KeyboardProtocol.h"
 
 #include <array>
 #include <chrono>
@@ -37,11 +38,11 @@
 
 class SimulatorBackend : public HidBackend {
 public:
-    static constexpr int kSlots = 216;
-    static constexpr int kKeys = 108;
-    static constexpr std::size_t kLightBytes = 324;
-    static constexpr std::size_t kBodySize = 64;
-    static constexpr std::size_t kReportSize = 65;
+    static constexpr int kSlots = kSlotCount;
+    static constexpr int kKeys = kKeyCount;
+    static constexpr std::size_t kLightBytes = kLightByteCount;
+    static constexpr std::size_t kBodySize = ::kBodySize;
+    static constexpr std::size_t kReportSize = ::kReportSize;
 
     using Body = std::array<std::uint8_t, kBodySize>;
     using Report = std::array<std::uint8_t, kReportSize>;

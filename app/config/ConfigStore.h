@@ -3,6 +3,7 @@
 #include "app/config/ListRecord.h"
 #include "library/interface/CZT40HWI.h"
 #include "library/platform/Messages.h"
+#include "library/transport/KeyboardProtocol.h"
 
 #include <filesystem>
 #include <map>
@@ -16,18 +17,18 @@
 // resetToDefaults() once deviceType is known.
 class ConfigStore {
 public:
-    static constexpr int kKeyCount = 108;
+    static constexpr int kKeyCount = ::kKeyCount;
     // Elements of the working KeyAssignmentArray used by the key transfers.
     static constexpr int kKeyAssignmentArraySize = 65536;
     // What one key definition record of the keyboard can carry. Longer lists (a profile
     // can hold anything) are cut to these before they are sent.
-    static constexpr int kMaxComboCodes = 58;     // normal record
-    static constexpr int kMaxEmulationCodes = 56; // continuous record
+    static constexpr int kMaxComboCodes = kNormalMaxCodes;
+    static constexpr int kMaxEmulationCodes = kContinuousMaxCodes;
     // Macro data length is a 16-bit byte count; the automatic-interval form takes one
     // byte per item (and must also fit the working array behind its 6 header elements),
     // the per-item-delay form four bytes per key/delay pair.
     static constexpr int kMaxMacroItemsAuto = kKeyAssignmentArraySize - 6;
-    static constexpr int kMaxMacroPairs = 65535 / 4;
+    static constexpr int kMaxMacroPairs = kMacroMaxDataLength / 4;
     static constexpr int kMaxMacroItemsTimed = 2 * kMaxMacroPairs;
 
     ConfigStore();

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t kRecordMarker = 0xF0;
-
 int at(const std::vector<int>& list, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)]
                                                                : 0;
@@ -14,10 +12,10 @@ int at(const std::vector<int>& list, int i) {
 
 void writeHeader(std::uint8_t* b, const CKeyDefine& d) {
     b[0] = 0x00;
-    b[1] = kRecordMarker;
-    b[2] = static_cast<std::uint8_t>(d.layerNumber);
-    b[3] = static_cast<std::uint8_t>(d.keyIndex);
-    b[4] = static_cast<std::uint8_t>(d.kind);
+    b[kCodeByte] = kDefRecord;
+    b[kRecordLayerByte] = static_cast<std::uint8_t>(d.layerNumber);
+    b[kRecordKeyByte] = static_cast<std::uint8_t>(d.keyIndex);
+    b[kRecordKindByte] = static_cast<std::uint8_t>(d.kind);
 }
 
 // Normal and continuous records are one report. Without a buffer they only tell their
@@ -34,7 +32,7 @@ bool sizeQuery(std::uint8_t* buffer, int reportSize, int* size, int* headerSize,
 
 bool prepareBuffer(std::uint8_t* buffer, int reportSize, const int* size) {
     const int length = size ? *size : reportSize;
-    if (length < 64 || reportSize < 64)
+    if (length < kRecordChunkSize || reportSize < kRecordChunkSize)
         return false;
     std::memset(buffer, 0, static_cast<std::size_t>(length));
     return true;
@@ -43,7 +41,7 @@ bool prepareBuffer(std::uint8_t* buffer, int reportSize, const int* size) {
 } // namespace
 
 bool CNormalKeyDefine::encode(std::uint8_t* buffer, int reportSize, int* size, int* headerSize) {
-    if (!sizeQuery(buffer, reportSize, size, headerSize, 6))
+    if (!sizeQuery(buffer, reportSize, size, headerSize, kNormalHeaderSize))
         return false;
     if (!prepareBuffer(buffer, reportSize, size))
         return false;
@@ -68,7 +66,7 @@ bool CNormalKeyDefine::decode(const std::uint8_t* buffer, int /*reportSize*/, in
 }
 
 bool CContinousKeyDefine::encode(std::uint8_t* buffer, int reportSize, int* size, int* headerSize) {
-    if (!sizeQuery(buffer, reportSize, size, headerSize, 8))
+    if (!sizeQuery(buffer, reportSize, size, headerSize, kContinuousHeaderSize))
         return false;
     if (!prepareBuffer(buffer, reportSize, size))
         return false;
@@ -114,8 +112,8 @@ int CMacroKeyDefine::chunkCount() const {
 bool CMacroKeyDefine::encode(std::uint8_t* buffer, int reportSize, int* size, int* /*headerSize*/) {
     const int chunks = chunkCount();
     if (size)
-        *size = 64 * chunks;
-    if (!buffer || reportSize < 64)
+        *size = kRecordChunkSize * chunks;
+    if (!buffer || reportSize < kRecordChunkSize)
         return false;
 
     const int n = encodedCount();
@@ -128,7 +126,7 @@ bool CMacroKeyDefine::encode(std::uint8_t* buffer, int reportSize, int* size, in
             const int delay = at(delays, i);
             auto* item = data.data() + 4 * i;
             item[0] = static_cast<std::uint8_t>(at(codes, i));
-            item[1] = 0xC8;
+            item[1] = kMacroItemMark;
             item[2] = static_cast<std::uint8_t>((delay >> 8) & 0xFF);
             item[3] = static_cast<std::uint8_t>(delay & 0xFF);
         }
@@ -136,7 +134,7 @@ bool CMacroKeyDefine::encode(std::uint8_t* buffer, int reportSize, int* size, in
 
     int placed = 0;
     for (int c = 0; c < chunks; ++c) {
-        std::uint8_t* chunk = buffer + 64 * c;
+        std::uint8_t* chunk = buffer + kRecordChunkSize * c;
         writeHeader(chunk, *this);
         chunk[5] = static_cast<std::uint8_t>(cycles & 0xFF);
         chunk[6] = static_cast<std::uint8_t>(delayMode & 0xFF);

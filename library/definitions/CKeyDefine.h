@@ -2,15 +2,10 @@
 
 // What one key does on one layer, and the keyboard's record format for it.
 
+#include "library/transport/KeyboardProtocol.h"
+
 #include <cstdint>
 #include <vector>
-
-// Capacities of the one-report records: 64 bytes less their headers.
-constexpr int kNormalMaxCodes = 58;
-constexpr int kContinuousMaxCodes = 56;
-constexpr int kMacroHeaderSize = 11;
-constexpr int kMacroChunkData = 53;
-constexpr int kMacroMaxDataLength = 0xFFFF; // the record's 16-bit length field
 
 class CKeyDefine {
 public:

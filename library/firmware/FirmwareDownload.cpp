@@ -69,7 +69,7 @@ bool downloadFirmware(CKeyboardUtil& transport, const char* data, int length, Wi
             return false;
 
         std::array<std::uint8_t, kBodySize> body{};
-        body[1] = 0x3A;
+        body[kCodeByte] = kFirmwareRecord;
         std::size_t out = 2;
         for (std::size_t i = 1; i < line.size() && out < kBodySize; i += 2) {
             const int high = hexValue(line[i]);

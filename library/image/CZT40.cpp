@@ -9,16 +9,7 @@
 
 namespace {
 using Body = std::array<std::uint8_t, kBodySize>;
-
-constexpr std::uint8_t kDefStart = 0xF1;
-constexpr std::uint8_t kDefRecord = 0xF0;
-constexpr std::uint8_t kDefEnd = 0xF6;
-constexpr std::uint8_t kDefRequest = 0xF2;
-constexpr std::uint8_t kLightStart = 0xE1;
-constexpr std::uint8_t kLightPiece = 0xE0;
-constexpr std::uint8_t kPieceEnd = 0xE6;
-constexpr std::uint8_t kLightRequest = 0xE2;
-constexpr std::uint8_t kCounterRequest = 0xE3;
+constexpr int kChunk = kRecordChunkSize;
 } // namespace
 
 int slotOf(int layerNumber, int keyIndex) {
@@ -53,7 +44,7 @@ std::uint32_t CZT40::counter(int keyIndex) const {
 
 bool CZT40::sendCommand(std::uint8_t code) {
     Body body{};
-    body[1] = code;
+    body[kCodeByte] = code;
     return transport && transport->sendBody(body.data());
 }
 
@@ -68,16 +59,16 @@ bool CZT40::writeDefinitions(WindowHandle window) {
             if (def) {
                 int size = 0;
                 int header = 0;
-                def->encode(nullptr, 64, &size, &header);
-                if (size >= 64) {
+                def->encode(nullptr, kChunk, &size, &header);
+                if (size >= kChunk) {
                     std::vector<std::uint8_t> bytes;
                     try {
                         bytes.assign(static_cast<std::size_t>(size), 0);
                     } catch (const std::bad_alloc&) {
                         return false;
                     }
-                    def->encode(bytes.data(), 64, &size, &header);
-                    for (int off = 0; off + 64 <= size; off += 64)
+                    def->encode(bytes.data(), kChunk, &size, &header);
+                    for (int off = 0; off + kChunk <= size; off += kChunk)
                         if (!transport->sendBody(bytes.data() + off))
                             return false;
                     sent = true;
@@ -85,9 +76,9 @@ bool CZT40::writeDefinitions(WindowHandle window) {
             }
             if (!sent) {
                 Body body{};
-                body[1] = kDefRecord;
-                body[2] = static_cast<std::uint8_t>(layer);
-                body[3] = static_cast<std::uint8_t>(key);
+                body[kCodeByte] = kDefRecord;
+                body[kRecordLayerByte] = static_cast<std::uint8_t>(layer);
+                body[kRecordKeyByte] = static_cast<std::uint8_t>(key);
                 if (!transport->sendBody(body.data()))
                     return false;
             }
@@ -109,13 +100,13 @@ bool CZT40::readDefinitions(WindowHandle window) {
     for (std::size_t reports = 0; reports < kMaxDefinitionReadReports; ++reports) {
         if (!transport->receiveBody(body.data()))
             return false;
-        if (body[0] == kDefEnd)
+        if (body[kDefinitionReadEndByte] == kDefEnd)
             return true;
-        if (body[1] != kDefRecord)
+        if (body[kCodeByte] != kDefRecord)
             continue;
-        const int layer = body[2];
-        const int key = body[3];
-        const int kind = body[4];
+        const int layer = body[kRecordLayerByte];
+        const int key = body[kRecordKeyByte];
+        const int kind = body[kRecordKindByte];
         // Records for no real slot are read (a macro with all its chunks, so they are
         // not mistaken for records) and dropped.
         const int s = slotOf(layer, key);
@@ -125,19 +116,20 @@ bool CZT40::readDefinitions(WindowHandle window) {
                 def = std::make_unique<CNormalKeyDefine>(key, layer, 0);
             else
                 def = std::make_unique<CContinousKeyDefine>(key, layer, 1);
-            def->decode(body.data(), 64, 64);
+            def->decode(body.data(), kChunk, kChunk);
         } else if (kind >= 2 && kind <= 4) {
-            const int length = body[9] * 256 + body[10];
-            const int chunks = length > kMacroChunkData ? (length + 52) / kMacroChunkData : 1;
-            std::vector<std::uint8_t> joined(static_cast<std::size_t>(64 * chunks));
-            std::memcpy(joined.data(), body.data(), 64);
+            const int length = body[kMacroLengthByte] * 256 + body[kMacroLengthByte + 1];
+            const int chunks =
+                length > kMacroChunkData ? (length + kMacroChunkData - 1) / kMacroChunkData : 1;
+            std::vector<std::uint8_t> joined(static_cast<std::size_t>(kChunk * chunks));
+            std::memcpy(joined.data(), body.data(), kBodySize);
             for (int c = 1; c < chunks; ++c) {
                 ++reports;
-                if (!transport->receiveBody(joined.data() + 64 * c))
+                if (!transport->receiveBody(joined.data() + kChunk * c))
                     return false;
             }
             def = std::make_unique<CMacroKeyDefine>(key, layer, kind);
-            def->decode(joined.data(), 64, 64 * chunks);
+            def->decode(joined.data(), kChunk, kChunk * chunks);
         } else {
             continue; // no such kind
         }
@@ -157,9 +149,9 @@ bool CZT40::writeLight() {
     while (sent < kLightByteCount) {
         const std::size_t n = std::min<std::size_t>(kLightPieceSize, kLightByteCount - sent);
         Body body{};
-        body[1] = kLightPiece;
-        body[2] = static_cast<std::uint8_t>(n);
-        std::memcpy(body.data() + 3, light.data() + sent, n);
+        body[kCodeByte] = kLightPiece;
+        body[kPieceCountByte] = static_cast<std::uint8_t>(n);
+        std::memcpy(body.data() + kPieceHeaderSize, light.data() + sent, n);
         if (!transport->sendBody(body.data()))
             return true;
         sent += n;
@@ -181,15 +173,15 @@ bool CZT40::readPieces(std::uint8_t request, std::uint8_t marker, std::uint8_t* 
     for (std::size_t reports = 0; reports < kMaxPieceReadReports; ++reports) {
         if (!transport->receiveBody(body.data()))
             return false;
-        if (body[1] == kPieceEnd)
+        if (body[kCodeByte] == kPieceEnd)
             return true;
-        if (body[1] != marker)
+        if (body[kCodeByte] != marker)
             continue;
         // A piece claims at most what its report holds, and nothing lands past the end of
         // the image's table; the excess is dropped.
-        const std::size_t n = std::min<std::size_t>(body[2], kLightPieceSize);
+        const std::size_t n = std::min<std::size_t>(body[kPieceCountByte], kLightPieceSize);
         const std::size_t take = std::min(n, capacity - received);
-        std::memcpy(target + received, body.data() + 3, take);
+        std::memcpy(target + received, body.data() + kPieceHeaderSize, take);
         received += take;
     }
     transport->markInputStale();

@@ -3,6 +3,7 @@
 #include "library/definitions/CKeyDefine.h"
 #include "library/image/CKeyboardDefine.h"
 #include "library/platform/Messages.h"
+#include "library/transport/KeyboardProtocol.h"
 
 #include <array>
 #include <cstddef>
@@ -10,12 +11,6 @@
 #include <memory>
 
 class CZT40Util;
-
-constexpr int kKeyCount = 108;
-constexpr int kSlotCount = 216;
-constexpr std::size_t kLightByteCount = 324;
-constexpr std::size_t kCounterByteCount = 432;
-constexpr int kLightPieceSize = 61; // bytes 3..63 of a body
 
 // A keyboard that keeps sending reports without ever sending the end marker must not keep
 // a read going forever. These allow far more than a real keyboard sends (216 records,
@@ -33,8 +28,12 @@ public:
     CZT40(const CZT40&) = delete;
     CZT40& operator=(const CZT40&) = delete;
 
-    std::u16string productValue() const override { return u"502c"; }
-    std::u16string vendorValue() const override { return u"0483"; }
+    std::u16string productValue() const override {
+        return std::u16string(kProductValues[0].begin(), kProductValues[0].end());
+    }
+    std::u16string vendorValue() const override {
+        return std::u16string(kVendorValue.begin(), kVendorValue.end());
+    }
 
     bool writeDefinitions(WindowHandle window);
     bool readDefinitions(WindowHandle window);

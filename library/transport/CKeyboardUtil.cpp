@@ -10,9 +10,6 @@ namespace {
 
 std::atomic<int> g_readTimeoutMs{kReportReadTimeoutMs};
 
-// Product values in the order they are tried; the position gives the model number.
-constexpr std::array<std::string_view, 5> kProducts = {"502c", "512c", "522c", "532c", "542c"};
-
 // Scan shared by detection and opening: the first matching interface, in enumeration
 // order. An interface whose path could not be obtained ends the scan unsuccessfully.
 bool scan(std::string* pathOut, int* typeOut) {
@@ -48,16 +45,16 @@ int reportReadTimeout() {
 bool isKeyboardInterface(std::string_view path, int* deviceType) {
     const auto vid = path.find("vid_");
     const auto pid = path.find("pid_");
-    const auto mi = path.find("mi_01");
+    const auto mi = path.find(kKeyboardInterface);
     if (mi == std::string_view::npos || mi == 0)
         return false;
-    if (vid == std::string_view::npos || path.substr(vid + 4, 4) != "0483")
+    if (vid == std::string_view::npos || path.substr(vid + 4, 4) != kVendorValue)
         return false;
     if (pid == std::string_view::npos)
         return false;
     const auto product = path.substr(pid + 4, 4);
-    for (std::size_t i = 0; i < kProducts.size(); ++i) {
-        if (product == kProducts[i]) {
+    for (std::size_t i = 0; i < kProductValues.size(); ++i) {
+        if (product == kProductValues[i]) {
             if (deviceType)
                 *deviceType = static_cast<int>(i) + 1;
             return true;
@@ -168,7 +165,7 @@ void narrowToUtf16(const std::uint8_t* bytes, std::size_t byteCount, char16_t* o
 
 bool CZT40Util::readVersion(char16_t* text) {
     std::array<std::uint8_t, kBodySize> body{};
-    body[1] = 0xF9;
+    body[kCodeByte] = kVersionQuery;
     discardPendingInput();
     if (!sendBody(body.data()))
         return false;
@@ -176,7 +173,7 @@ bool CZT40Util::readVersion(char16_t* text) {
         return false;
     // Whatever arrives next is the reply; its bytes 2..63 are the text.
     if (text)
-        narrowToUtf16(body.data() + 2, kBodySize - 2, text);
+        narrowToUtf16(body.data() + 2, kVersionTextBytes, text);
     return true;
 }
 

@@ -4,15 +4,13 @@
 // Internal to the library: the program only sees CZT40HWI.
 
 #include "library/transport/HidBackend.h"
+#include "library/transport/KeyboardProtocol.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-constexpr std::size_t kReportSize = 65; // report ID 0 + 64-byte body
-constexpr std::size_t kBodySize = 64;
 
 // A keyboard that stops answering must not hang the program: every report read gives up
 // after this long and the transfer then fails like a failed read.
