@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -39,6 +40,17 @@ bool savePanels(const QDir& dir, const std::vector<int>& ids, int w, int h, QRgb
         if (!save(dir, ids[i], paintPlainPanel(w, h, key, title, looks[i % 3])))
             return false;
     return true;
+}
+
+// The pictures of one window for every model, each once, in the order the models bring
+// them.
+std::vector<int> everyModel(std::vector<int> (*idsOf)(int deviceType)) {
+    std::vector<int> all;
+    for (int model : {1, 2, 3, 4})
+        for (int id : idsOf(model))
+            if (std::find(all.begin(), all.end(), id) == all.end())
+                all.push_back(id);
+    return all;
 }
 
 } // namespace
@@ -74,9 +86,10 @@ int main(int argc, char** argv) {
     const std::vector<int> editor(editorIds.begin(), editorIds.end());
     ok = ok && savePanels(dir, editor, 900, 620, red, QStringLiteral("QORVANT"));
     ok = ok && savePanels(dir, firmwareWindowImageIds(), 480, 300, red, QStringLiteral("QORVANT"));
-    ok =
-        ok && savePanels(dir, {131, 132, 161, 162}, 1240, 670, lightKey, QStringLiteral("QORVANT"));
-    ok = ok && savePanels(dir, {142, 143, 164, 165}, 480, 360, lightKey, QStringLiteral("QORVANT"));
+    ok = ok && savePanels(dir, everyModel(backlightWindowImageIds), 1240, 670, lightKey,
+                          QStringLiteral("QORVANT"));
+    ok = ok && savePanels(dir, everyModel(multiColourWindowImageIds), 480, 360, lightKey,
+                          QStringLiteral("QORVANT"));
     // Icons have their own numbers, apart from the pictures (128 is also a picture).
     const QString iconPath = dir.filePath(QStringLiteral("icon-%1.png").arg(kAppIconId));
     if (!paintAppIcon(64).save(iconPath)) {

@@ -2,6 +2,7 @@
 
 #include "SkinPaintKit.h"
 
+#include "app/config/ModelTable.h"
 #include "app/shell/SkinButton.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/progress/ProgressRecords.h"
@@ -258,14 +259,10 @@ QImage paintMainWindow(int deviceType, SkinLook look) {
     p.setPen(kOrange);
     p.setFont(uiFont(24, true));
     p.drawText(QRect(24, 16, 300, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QORVANT"));
-    const char* model = deviceType == 2   ? "537RM(S)ZQ.BLe"
-                        : deviceType == 3 ? "537RM(S)ZQ"
-                        : deviceType == 4 ? "537RM(XRGB)ZQ"
-                                          : "537RM(XRGB)ZQ.BLe";
     p.setPen(QColor(140, 146, 158));
     p.setFont(uiFont(13));
     p.drawText(QRect(170, 16, 400, 34), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromLatin1(model));
+               QString::fromStdU16String(std::u16string(modelInfo(deviceType).name)));
     p.setPen(QPen(QColor(52, 57, 66), 1));
     p.drawLine(16, 66, size.width() - 16, 66);
 

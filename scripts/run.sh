@@ -17,11 +17,17 @@ bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 
+# The keyboard's vendor and product values as the udev rule names them (a test holds the
+# rule to the library's list): "0483" and "502c|512c|...".
+rule_value() { grep -o "ATTRS{$1}==\"[^\"]*\"" dist/70-qorvant.rules | head -n 1 | cut -d'"' -f2; }
+vendor=$(rule_value idVendor)
+products=$(rule_value idProduct)
+
 keyboard_present() {
     local dev
     for dev in /sys/class/hidraw/hidraw*/device/uevent; do
         [ -e "$dev" ] || continue
-        if grep -qiE '^HID_ID=.*:00000483:00005[0-4]2C$' "$dev"; then
+        if grep -qiE "^HID_ID=.*:0000${vendor}:0000(${products})\$" "$dev"; then
             return 0
         fi
     done

@@ -1,5 +1,6 @@
 #include "app/config/ConfigStore.h"
 
+#include "app/config/ModelTable.h"
 #include "app/config/NameTables.h"
 
 #include <cstring>
@@ -59,16 +60,7 @@ bool ConfigStore::isChinese() const {
 }
 
 std::u16string ConfigStore::modelName() const {
-    switch (deviceType) {
-    case 2:
-        return u"537RM(S)ZQ.BLe";
-    case 3:
-        return u"537RM(S)ZQ";
-    case 4:
-        return u"537RM(XRGB)ZQ";
-    default:
-        return u"537RM(XRGB)ZQ.BLe";
-    }
+    return std::u16string(modelInfo(deviceType).name);
 }
 
 int ConfigStore::defaultHwCode(int key, int layer) const {

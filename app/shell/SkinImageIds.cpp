@@ -1,16 +1,10 @@
 #include "app/shell/SkinImageIds.h"
 
+#include "app/config/ModelTable.h"
+
 SkinImageTriple mainWindowImageIds(int deviceType) {
-    switch (deviceType) {
-    case 2:
-        return {146, 148, 147};
-    case 3:
-        return {154, 155, 153};
-    case 4:
-        return {157, 158, 156};
-    default:
-        return {101, 102, 103};
-    }
+    const ModelPictures& p = modelInfo(deviceType).pictures;
+    return {p.mainBackground, p.mainHover, p.mainChecked};
 }
 
 SkinImageTriple progressWindowImageIds() {
@@ -26,19 +20,7 @@ std::vector<int> keyEditorImageIds(int deviceType) {
     for (int id = 107; id <= 127; ++id)
         ids.push_back(id);
     // The sixteenth picture differs by model.
-    switch (deviceType) {
-    case 2:
-        ids[15] = 151;
-        break;
-    case 3:
-        ids[15] = 150;
-        break;
-    case 4:
-        ids[15] = 152;
-        break;
-    default:
-        break;
-    }
+    ids[15] = modelInfo(deviceType).pictures.keyEditorSixteenth;
     return ids;
 }
 
@@ -51,11 +33,13 @@ std::vector<int> firmwareWindowImageIds() {
 }
 
 std::vector<int> backlightWindowImageIds(int deviceType) {
-    return deviceType == 4 ? std::vector<int>{161, 162} : std::vector<int>{131, 132};
+    const auto& ids = modelInfo(deviceType).pictures.backlight;
+    return std::vector<int>(ids.begin(), ids.end());
 }
 
 std::vector<int> multiColourWindowImageIds(int deviceType) {
-    return deviceType == 4 ? std::vector<int>{164, 165} : std::vector<int>{142, 143};
+    const auto& ids = modelInfo(deviceType).pictures.multiColour;
+    return std::vector<int>(ids.begin(), ids.end());
 }
 
 std::vector<int> imageIdsForModel(int deviceType) {

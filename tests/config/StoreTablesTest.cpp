@@ -1,4 +1,5 @@
 #include "app/config/ConfigStore.h"
+#include "app/config/ModelTable.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +225,35 @@ TEST(ConfigStore, DefaultAssignmentsOfNamedKeys) {
     EXPECT_EQ(store->keyDisplayText(13, 0), u"F12");
     EXPECT_EQ(store->keyDisplayText(14, 0), u"`");
     EXPECT_EQ(store->keyDisplayText(72, 0), u"FN");
+}
+
+TEST(ModelTable, RowsByDeviceType) {
+    const struct {
+        int type;
+        const char16_t* prefix;
+        bool compact;
+        int mainBackground;
+        int backlight;
+        int multiColour;
+    } rows[] = {
+        {-7, u"537RM(XRGB)ZQ.BLe_", false, 101, 131, 142},
+        {0, u"537RM(XRGB)ZQ.BLe_", false, 101, 131, 142},
+        {1, u"537RM(XRGB)ZQ.BLe_", false, 101, 131, 142},
+        {2, u"537RM(S)ZQ.BLe_", true, 146, 131, 142},
+        {3, u"537RM(S)ZQ_", true, 154, 131, 142},
+        {4, u"537RM(XRGB)ZQ_", false, 157, 161, 164},
+        {5, u"537RM(XRGB)ZQ.BLe_", false, 101, 131, 142},
+        {6, u"537RM(XRGB)ZQ.BLe_", false, 101, 131, 142},
+    };
+    for (const auto& r : rows) {
+        const ModelInfo& m = modelInfo(r.type);
+        EXPECT_EQ(m.firmwarePrefix, r.prefix) << r.type;
+        EXPECT_EQ(m.compactMainWindow, r.compact) << r.type;
+        EXPECT_EQ(m.pictures.mainBackground, r.mainBackground) << r.type;
+        EXPECT_EQ(m.pictures.backlight[0], r.backlight) << r.type;
+        EXPECT_EQ(m.pictures.multiColour[0], r.multiColour) << r.type;
+        EXPECT_EQ(m.confirmationCaption,
+                  r.type == 2 ? std::u16string_view(u"537RM(S)ZQ.Ble") : m.name)
+            << r.type;
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "library/transport/HidapiBackend.h"
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -236,6 +238,44 @@ TEST_F(Scan, VersionFailsWithoutAReply) {
     sim->clearFaults();
     sim->setPlugged(false);
     EXPECT_FALSE(util->readVersion(text));
+}
+
+// The udev rule that lets a user open the keyboard names exactly the keyboards the library
+// looks for, so a model added to one is not forgotten in the other.
+TEST(KeyboardIdentity, UdevRuleNamesExactlyTheLibrarysIds) {
+    std::ifstream rules(QORVANT_UDEV_RULES);
+    ASSERT_TRUE(rules) << QORVANT_UDEV_RULES;
+    auto valuesOf = [](const std::string& line, const std::string& attribute) {
+        std::vector<std::string> values;
+        const std::string key = "ATTRS{" + attribute + "}==\"";
+        const auto at = line.find(key);
+        if (at == std::string::npos)
+            return values;
+        const auto from = at + key.size();
+        std::string list = line.substr(from, line.find('"', from) - from);
+        for (std::size_t start = 0;;) {
+            const auto bar = list.find('|', start);
+            values.push_back(list.substr(start, bar - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        return values;
+    };
+    std::vector<std::string> vendors, products;
+    for (std::string line; std::getline(rules, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        for (auto& v : valuesOf(line, "idVendor"))
+            vendors.push_back(v);
+        for (auto& p : valuesOf(line, "idProduct"))
+            products.push_back(p);
+    }
+    EXPECT_EQ(vendors, std::vector<std::string>{std::string(kVendorValue)});
+    std::vector<std::string> expected(kProductValues.begin(), kProductValues.end());
+    std::sort(products.begin(), products.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(products, expected);
 }
 
 } // namespace

@@ -1,18 +1,13 @@
 #include "Firmware.h"
 
+#include "Text.h"
+
+#include "app/config/ModelTable.h"
+
 namespace qorvantctl {
 
 std::string firmwarePrefix(int deviceType) {
-    switch (deviceType) {
-    case 2:
-        return "537RM(S)ZQ.BLe_";
-    case 3:
-        return "537RM(S)ZQ_";
-    case 4:
-        return "537RM(XRGB)ZQ_";
-    default:
-        return "537RM(XRGB)ZQ.BLe_";
-    }
+    return toUtf8(modelInfo(deviceType).firmwarePrefix);
 }
 
 bool firmwareNameMatches(const std::filesystem::path& file, int deviceType) {

@@ -1,6 +1,7 @@
 #include "app/windows/main/CZT40Dlg.h"
 
 #include "app/config/ConfigStore.h"
+#include "app/config/ModelTable.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/DeviceWorker.h"
@@ -289,9 +290,8 @@ int CZT40Dlg::runProgress(int mode, bool* succeeded) {
 }
 
 void CZT40Dlg::showOk() {
-    // The confirmation box spells the first model's name with a small "le".
     const QString caption =
-        store.deviceType == 2 ? QStringLiteral("537RM(S)ZQ.Ble") : modelCaption();
+        QString::fromStdU16String(std::u16string(modelInfo(store.deviceType).confirmationCaption));
     dialogServices().messageBox(this, QStringLiteral("OK!!"), caption, DialogServices::Buttons::Ok,
                                 DialogServices::Icon::Information);
 }

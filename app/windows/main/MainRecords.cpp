@@ -1,5 +1,7 @@
 #include "app/windows/main/MainRecords.h"
 
+#include "app/config/ModelTable.h"
+
 #include <array>
 
 namespace {
@@ -146,10 +148,6 @@ const SkinRect* pick(const SkinRect& normal, const SkinRect& compact, bool isCom
 
 } // namespace
 
-bool mainHasCompactLayout(int deviceType) {
-    return deviceType == 2 || deviceType == 3;
-}
-
 const char16_t* mainKeyName(int keyIndex) {
     if (keyIndex < 1 || keyIndex > 108)
         return u"";
@@ -157,7 +155,7 @@ const char16_t* mainKeyName(int keyIndex) {
 }
 
 void fillMainRecords(SkinButton* buttons, int deviceType) {
-    const bool compact = mainHasCompactLayout(deviceType);
+    const bool compact = modelInfo(deviceType).compactMainWindow;
     std::size_t n = 0;
     for (const CommandRow& c : kCommands) {
         SkinButton& b = buttons[n++];

@@ -30,11 +30,9 @@ enum MainCommand : int {
     kCmdLastKey = 207,
 };
 
-// Models 2 and 3 have no backlight and a shifted row of commands.
-bool mainHasCompactLayout(int deviceType);
-
 // Fills `buttons` (kMainRecordCount records, default-constructed) with the commands, the
-// 108 key areas and the labels, all in design pixels.
+// 108 key areas and the labels, all in design pixels; the model decides whether the compact
+// layout (no backlight command, the command row moved left) is used.
 void fillMainRecords(SkinButton* buttons, int deviceType);
 
 // Name of key index 1..108 ("" outside).

@@ -11,19 +11,6 @@ std::u16string keyNameOrBlank(int key) {
     return std::u16string(mainKeyName(key)) + u" ";
 }
 
-std::u16string headerModel(int deviceType) {
-    switch (deviceType) {
-    case 2:
-        return u"537RM(S)ZQ.BLe";
-    case 3:
-        return u"537RM(S)ZQ";
-    case 4:
-        return u"537RM(XRGB)ZQ";
-    default:
-        return u"537RM(XRGB)ZQ.BLe";
-    }
-}
-
 std::u16string decimal(int value) {
     const std::string s = std::to_string(value);
     return std::u16string(s.begin(), s.end());
@@ -40,7 +27,7 @@ std::u16string modeName(const ConfigStore& store, int mode, bool chinese) {
 std::u16string statisticsHeader(const ConfigStore& store) {
     const std::u16string most = keyNameOrBlank(store.mostPressedKey);
     const std::u16string least = keyNameOrBlank(store.leastPressedKey);
-    const std::u16string model = headerModel(store.deviceType);
+    const std::u16string model = store.modelName();
     if (store.language == "zh-CN")
         return model + u" 编程软件 [版本 1.1.3]\r\n\r\n高频键：" + most + u" 低频键：" + least +
                u"\r\n敲击次数：";
