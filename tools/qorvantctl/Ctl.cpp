@@ -3,12 +3,12 @@
 #include "CommandLine.h"
 #include "Firmware.h"
 #include "IntelHex.h"
-#include "KeyNames.h"
 #include "Progress.h"
 #include "Text.h"
 #include "TraceBackend.h"
 
 #include "app/config/ConfigStore.h"
+#include "app/config/KeyCaptions.h"
 #include "library/platform/Messages.h"
 #include "library/transport/HidBackend.h"
 #include "simulator/SimulatorBackend.h"
@@ -60,6 +60,11 @@ Message systemReason(int error) {
 fs::path temporaryBeside(const fs::path& target) {
     fs::path name = "." + target.filename().string() + ".qorvantctl-" + std::to_string(getpid());
     return target.parent_path() / name;
+}
+
+// The key's caption on the keyboard picture; "-" for no key.
+std::string keyName(int keyIndex) {
+    return keyIndex >= 1 && keyIndex <= kKeyCount ? toUtf8(keyCaption(keyIndex)) : "-";
 }
 
 std::string replaceLineBreaks(std::string text) {

@@ -1,32 +1,9 @@
 #include "app/windows/main/MainRecords.h"
 
+#include "app/config/KeyCaptions.h"
 #include "app/config/ModelTable.h"
 
-#include <array>
-
 namespace {
-
-const std::array<const char16_t*, 109> kKeyNames = {
-    u"",          u"Esc",   u"F1",      u"F2",        u"F3",         u"F4",
-    u"F5",        u"F6",    u"F7",      u"F8",        u"F9",         u"F10",
-    u"F11",       u"F12",   u"~",       u"1",         u"2",          u"3",
-    u"4",         u"5",     u"6",       u"7",         u"8",          u"9",
-    u"0",         u"-",     u"+",       u"BackSpace", u"Tab",        u"Q",
-    u"W",         u"E",     u"R",       u"T",         u"Y",          u"U",
-    u"I",         u"O",     u"P",       u"[",         u"]",          u"\\",
-    u"Caps Lock", u"A",     u"S",       u"D",         u"F",          u"G",
-    u"H",         u"J",     u"K",       u"L",         u";",          u"'",
-    u"Enter",     u"Shift", u"Z",       u"X",         u"C",          u"V",
-    u"B",         u"N",     u"M",       u"<",         u">",          u"?",
-    u"Shift",     u"Ctrl",  u"Win",     u"Alt",       u"Space",      u"Alt",
-    u"Fn",        u"LMenu", u"Ctrl",    u"PrtScreen", u"ScrollLock", u"Pause",
-    u"Insert",    u"Home",  u"PgUp",    u"Delete",    u"End",        u"PgDown",
-    u"Up",        u"Left",  u"Down",    u"Right",     u"PlayPause",  u"PreviousTrack",
-    u"NextTrack", u"Stop",  u"NumLock", u"KP/",       u"KP*",        u"KP-",
-    u"KP7",       u"KP8",   u"KP9",     u"KP+",       u"KP4",        u"KP5",
-    u"KP6",       u"KP1",   u"KP2",     u"KP3",       u"KP0",        u"KP.",
-    u"KPEnter",
-};
 
 const char16_t* tipFor(int key) {
     switch (key) {
@@ -45,7 +22,7 @@ const char16_t* tipFor(int key) {
     case 75:
         return u"PrintScreen";
     default:
-        return kKeyNames[key];
+        return keyCaption(key);
     }
 }
 
@@ -148,12 +125,6 @@ const SkinRect* pick(const SkinRect& normal, const SkinRect& compact, bool isCom
 
 } // namespace
 
-const char16_t* mainKeyName(int keyIndex) {
-    if (keyIndex < 1 || keyIndex > 108)
-        return u"";
-    return kKeyNames[keyIndex];
-}
-
 void fillMainRecords(SkinButton* buttons, int deviceType) {
     const bool compact = modelInfo(deviceType).compactMainWindow;
     std::size_t n = 0;
@@ -175,7 +146,7 @@ void fillMainRecords(SkinButton* buttons, int deviceType) {
             const int left = s.first == s.last ? s.left : s.left + 46 * (k - s.first);
             const int right = s.first == s.last ? s.right : left + 46;
             b.rect = {left, s.top, right, s.bottom};
-            setSkinText(b.caption, kKeyNames[k], kKeyNames[k]);
+            setSkinText(b.caption, keyCaption(k), keyCaption(k));
             setSkinText(b.tip, tipFor(k), tipFor(k));
         }
     }

@@ -35,8 +35,5 @@ enum MainCommand : int {
 // layout (no backlight command, the command row moved left) is used.
 void fillMainRecords(SkinButton* buttons, int deviceType);
 
-// Name of key index 1..108 ("" outside).
-const char16_t* mainKeyName(int keyIndex);
-
 // The statistics box, design pixels.
 constexpr SkinRect kStatsBoxRect{27, 506, 960, 650};

@@ -1,14 +1,14 @@
 #include "app/windows/main/StatisticsView.h"
 
 #include "app/config/ConfigStore.h"
-#include "app/windows/main/MainRecords.h"
+#include "app/config/KeyCaptions.h"
 
 namespace {
 
 std::u16string keyNameOrBlank(int key) {
     if (key < 1 || key > 108)
         return u"     ";
-    return std::u16string(mainKeyName(key)) + u" ";
+    return std::u16string(keyCaption(key)) + u" ";
 }
 
 std::u16string decimal(int value) {
