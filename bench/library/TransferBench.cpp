@@ -1,7 +1,8 @@
 // Host-side cost of the transfers against the simulated keyboard without latency: what
 // the library and the report path cost per report, the keyboard's own time left out.
+#include "SimulatedKeyboard.h"
+
 #include "library/interface/CZT40HWI.h"
-#include "simulator/SimulatorBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,10 +39,9 @@ void fillImage(CZT40HWI& hwi) {
 }
 
 struct Setup {
-    std::shared_ptr<SimulatorBackend> sim = std::make_shared<SimulatorBackend>(1);
+    std::shared_ptr<SimulatorBackend> sim = installSimulator(1);
     CZT40HWI hwi;
     Setup() {
-        setHidBackend(sim);
         hwi.__createDev();
         fillImage(hwi);
     }

@@ -8,16 +8,15 @@
 #include "app/profile/ProfileFile.h"
 #include "app/profile/xml/XmlDocument.h"
 
+#include "Files.h"
+#include "TempDir.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,36 +53,27 @@ std::unique_ptr<ConfigStore> makeStore(int macroItems) {
 }
 
 struct Fixture {
-    fs::path dir;
+    TempDir tmp{"qorvant-bench"};
+    const fs::path dir = tmp.path();
     fs::path ours[2];
     fs::path peer[2];
     std::unique_ptr<ConfigStore> stores[2];
     std::size_t bytes[2] = {};
 
     Fixture() {
-        std::string tmpl = (fs::temp_directory_path() / "qorvant-bench-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
         const int items[2] = {0, 1600};
         for (int i = 0; i < 2; ++i) {
             stores[i] = makeStore(items[i]);
             ours[i] = dir / (i ? "large.pro" : "small.pro");
             peer[i] = dir / (i ? "large-peer.xml" : "small-peer.xml");
             stores[i]->saveProfile(ours[i]);
-            std::ifstream in(ours[i], std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            std::string text = ss.str();
+            std::string text = readFile(ours[i]);
             bytes[i] = text.size();
             const std::string root = "537RM(XRGB)ZQ.BLe";
             for (std::size_t p; (p = text.find(root)) != std::string::npos;)
                 text.replace(p, root.size(), "Profile");
-            std::ofstream out(peer[i], std::ios::binary);
-            out << text;
+            writeFile(peer[i], text);
         }
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 

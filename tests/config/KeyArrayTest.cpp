@@ -1,7 +1,7 @@
 // The integer arrays exchanged with the library for one key, built and taken apart
 // without a keyboard.
 
-#include "app/config/ConfigStore.h"
+#include "StoreBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,32 +11,16 @@
 
 namespace {
 
-std::u16string delay(int ms) {
-    const std::string text = "<" + std::to_string(ms) + " ms>";
-    return std::u16string(text.begin(), text.end());
-}
-
 class KeyArrays : public ::testing::Test {
 protected:
     void SetUp() override {
-        store = std::make_unique<ConfigStore>();
-        store->deviceType = 1;
-        store->initNameTables();
-        store->resetToDefaults();
+        store = makeStore(1);
         array.assign(ConfigStore::kKeyAssignmentArraySize, -77);
     }
 
     ListRecord& assign(int key, int layer, int mode, std::vector<std::u16string> items,
                        int code = 0) {
-        store->keyMode[key][layer] = mode;
-        store->keyHwCode[key][layer] = code;
-        ListRecord& list = store->keyLists[key][layer];
-        list.clear();
-        list.SizeOfView = mode == 2 ? 6 : 9;
-        for (const auto& item : items) {
-            list.setOrAppend(200000, item);
-        }
-        return list;
+        return assignList(*store, key, layer, mode, items, code);
     }
 
     // The elements the library is told about.

@@ -1,4 +1,4 @@
-#include "app/config/ConfigStore.h"
+#include "StoreBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,9 @@ namespace {
 
 class Naming : public ::testing::Test {
 protected:
-    void SetUp() override {
-        store = std::make_unique<ConfigStore>();
-        store->initNameTables();
-        store->resetToDefaults();
-    }
+    void SetUp() override { store = makeStore(0); }
     std::unique_ptr<ConfigStore> store;
 };
-
-std::u16string delay(int ms) {
-    const std::string text = "<" + std::to_string(ms) + " ms>";
-    return std::u16string(text.begin(), text.end());
-}
 
 } // namespace
 
@@ -258,14 +249,7 @@ TEST_F(Naming, EveryNameWithDirectionMapsLikeTheName) {
 
 TEST_F(Naming, DisplayTexts) {
     auto set = [&](int key, int layer, int mode, std::vector<std::u16string> items, int code = 0) {
-        store->keyMode[key][layer] = mode;
-        store->keyHwCode[key][layer] = code;
-        ListRecord& list = store->keyLists[key][layer];
-        list.clear();
-        list.SizeOfView = mode == 2 ? 6 : 9;
-        for (const auto& item : items) {
-            list.setOrAppend(20000, item);
-        }
+        assignList(*store, key, layer, mode, items, code);
     };
 
     set(5, 0, 2, {u"LCTRL", u"C"});
@@ -305,12 +289,7 @@ TEST_F(Naming, LongMacroTextIsCut) {
     for (int i = 0; i < 40; ++i) {
         items.push_back(u"ABCDEFGHIJ Down");
     }
-    ListRecord& list = store->keyLists[9][0];
-    list.SizeOfView = 9;
-    for (const auto& item : items) {
-        list.setOrAppend(20000, item);
-    }
-    store->keyMode[9][0] = 3;
+    ListRecord& list = assignList(*store, 9, 0, 3, items);
     std::u16string expected;
     for (int i = 0; i < 11; ++i) {
         expected += (i ? u"," : u"") + std::u16string(u"ABCDEFGHIJ");

@@ -1,4 +1,5 @@
-#include "app/config/ConfigStore.h"
+#include "StoreBuilders.h"
+
 #include "app/config/ModelTable.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,6 @@
 #include <memory>
 #include <set>
 #include <string>
-
-namespace {
-
-// The store is large (218 lists, the library object); keep it off the stack.
-std::unique_ptr<ConfigStore> makeStore(int deviceType) {
-    auto store = std::make_unique<ConfigStore>();
-    store->deviceType = deviceType;
-    store->initNameTables();
-    store->resetToDefaults();
-    return store;
-}
-
-} // namespace
 
 TEST(ConfigStore, ConstructedState) {
     auto store = std::make_unique<ConfigStore>();

@@ -1,27 +1,16 @@
 // The five synchronisation operations against the simulated keyboard: what reaches the
 // keyboard's memory byte for byte, and what a fresh store reads back.
 
-#include "app/config/ConfigStore.h"
-#include "library/platform/Messages.h"
-#include "simulator/SimulatorBackend.h"
-
-#include <gtest/gtest.h>
+#include "SimulatedKeyboardTest.h"
+#include "StoreBuilders.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::u16string delay(int ms) {
-    const std::string text = "<" + std::to_string(ms) + " ms>";
-    return std::u16string(text.begin(), text.end());
-}
 
 int slotOf(int key, int layer) {
     return layer * 108 + key - 1;
@@ -37,44 +26,29 @@ Bytes record(std::initializer_list<int> head, std::size_t chunks = 1) {
     return bytes;
 }
 
-class Sync : public ::testing::Test {
+class Sync : public SimulatedKeyboardTest {
 protected:
-    void SetUp() override { connect(1); }
-
-    void TearDown() override {
-        setMessageSink(nullptr);
-        setHidBackend(nullptr);
+    void SetUp() override {
+        SimulatedKeyboardTest::SetUp();
+        store = openStore(1);
     }
 
     void connect(int model) {
-        sim = std::make_shared<SimulatorBackend>(model);
-        setHidBackend(sim);
+        sim = installSimulator(model);
         store = openStore(model);
     }
 
     std::unique_ptr<ConfigStore> openStore(int model) {
-        auto s = std::make_unique<ConfigStore>();
-        s->deviceType = model;
-        s->initNameTables();
-        s->resetToDefaults();
+        auto s = makeStore(model);
         EXPECT_TRUE(s->device.__createDev());
         return s;
     }
 
     ListRecord& assign(int key, int layer, int mode, std::vector<std::u16string> items,
                        int code = 0) {
-        store->keyMode[key][layer] = mode;
-        store->keyHwCode[key][layer] = code;
-        ListRecord& list = store->keyLists[key][layer];
-        list.clear();
-        list.SizeOfView = mode == 2 ? 6 : 9;
-        for (const auto& item : items) {
-            list.setOrAppend(20000, item);
-        }
-        return list;
+        return assignList(*store, key, layer, mode, items, code);
     }
 
-    std::shared_ptr<SimulatorBackend> sim;
     std::unique_ptr<ConfigStore> store;
 };
 
@@ -296,18 +270,19 @@ TEST_F(Sync, LongListsFitTheRecords) {
 }
 
 TEST_F(Sync, ProgressGoesToTheGivenWindow) {
-    std::atomic<int> progress{0};
-    std::atomic<int> elsewhere{0};
-    setMessageSink([&](WindowHandle w, unsigned msg, std::uintptr_t, std::intptr_t) {
-        if (msg == kMsgProgress) {
-            (w == 42 ? progress : elsewhere)++;
-        }
-    });
+    MessageLog log;
+    auto progress = [&log](bool toWindow42) {
+        std::lock_guard lock(log.m);
+        int n = 0;
+        for (const auto& e : log.entries)
+            n += e.msg == kMsgProgress && (e.window == 42) == toWindow42;
+        return n;
+    };
     ASSERT_TRUE(store->sendKeysToKeyboard(42));
-    EXPECT_EQ(progress.load(), 216);
+    EXPECT_EQ(progress(true), 216);
     ASSERT_TRUE(store->readKeysFromKeyboard(42));
-    EXPECT_EQ(progress.load(), 432);
-    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(progress(true), 432);
+    EXPECT_EQ(progress(false), 0);
 }
 
 TEST_F(Sync, LightWriteAndReadBack) {
@@ -386,10 +361,7 @@ TEST_F(Sync, FailedTransfersAreReportedAndLoseNothing) {
 }
 
 TEST_F(Sync, ClosedDeviceDoesNothing) {
-    auto closed = std::make_unique<ConfigStore>();
-    closed->initNameTables();
-    closed->deviceType = 1;
-    closed->resetToDefaults();
+    auto closed = makeStore(1);
     EXPECT_FALSE(closed->sendKeysToKeyboard(0));
     EXPECT_FALSE(closed->readKeysFromKeyboard(0));
     EXPECT_FALSE(closed->sendLightToKeyboard());
@@ -438,11 +410,4 @@ TEST_P(SyncHostile, GarbledRepliesNeverBreakTheStore) {
     EXPECT_TRUE(fresh->sendKeysToKeyboard(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SyncHostile,
-                         ::testing::Values(SimulatorBackend::Hostile::Garbage,
-                                           SimulatorBackend::Hostile::WrongMarkers,
-                                           SimulatorBackend::Hostile::OversizeCounts,
-                                           SimulatorBackend::Hostile::OversizeLengths,
-                                           SimulatorBackend::Hostile::SlotsOutOfRange,
-                                           SimulatorBackend::Hostile::KindsOutOfRange,
-                                           SimulatorBackend::Hostile::NoEnd));
+INSTANTIATE_TEST_SUITE_P(Modes, SyncHostile, ::testing::ValuesIn(kHostileModes));

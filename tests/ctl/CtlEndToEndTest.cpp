@@ -2,8 +2,11 @@
 // temporary folder: outputs, exit statuses, messages, the keyboard's memory in the state
 // file and the exact reports in the trace.
 
-#include "app/config/ConfigStore.h"
-#include "simulator/SimulatorBackend.h"
+#include "Files.h"
+#include "IntelHexBuilders.h"
+#include "SimulatedKeyboard.h"
+#include "StoreBuilders.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +36,6 @@ struct Outcome {
     std::string err;
 };
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
@@ -67,57 +59,12 @@ std::string hexLine(char direction, const std::array<std::uint8_t, 64>& body) {
     return line;
 }
 
-std::array<std::uint8_t, 64> body(std::initializer_list<int> head, int fill = 0) {
-    std::array<std::uint8_t, 64> b{};
-    b.fill(static_cast<std::uint8_t>(fill));
-    std::size_t i = 0;
-    for (int v : head) {
-        b[i++] = static_cast<std::uint8_t>(v);
-    }
-    return b;
-}
-
-// A well-formed Intel HEX image of `count` data records and the end record.
-std::string hexImage(int count) {
-    std::string text;
-    static const char d[] = "0123456789ABCDEF";
-    for (int r = 0; r < count; ++r) {
-        std::vector<int> bytes = {16, (r * 16) >> 8 & 0xFF, (r * 16) & 0xFF, 0};
-        for (int i = 0; i < 16; ++i) {
-            bytes.push_back((r * 7 + i) & 0xFF);
-        }
-        int sum = 0;
-        for (int b : bytes) {
-            sum += b;
-        }
-        bytes.push_back((256 - (sum & 0xFF)) & 0xFF);
-        text += ':';
-        for (int b : bytes) {
-            text += d[b >> 4];
-            text += d[b & 15];
-        }
-        text += "\r\n";
-    }
-    return text + ":00000001FF\r\n";
-}
-
 class CtlEndToEnd : public ::testing::Test {
 protected:
-    fs::path dir;
-    fs::path state;
-    fs::path trace;
-
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qorvantctl-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        state = dir / "keyboard.state";
-        trace = dir / "trace.log";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    TempDir tmp{"qorvantctl"};
+    const fs::path dir = tmp.path();
+    const fs::path state = dir / "keyboard.state";
+    const fs::path trace = dir / "trace.log";
 
     Outcome run(const std::vector<std::string>& args) {
         Outcome outcome;
@@ -166,11 +113,8 @@ protected:
     }
 
     static std::unique_ptr<ConfigStore> freshStore(int deviceType) {
-        auto store = std::make_unique<ConfigStore>();
-        store->initNameTables();
+        auto store = makeStore(deviceType);
         store->language = "en-US";
-        store->deviceType = deviceType;
-        store->resetToDefaults();
         return store;
     }
 };
@@ -241,7 +185,7 @@ TEST_F(CtlEndToEnd, WriteLightSendsTheBacklightReportsExactly) {
     std::vector<std::string> want = {hexLine('>', body({0x00, 0xE1}))};
     for (std::size_t sent = 0; sent < 324;) {
         std::size_t n = std::min<std::size_t>(61, 324 - sent);
-        auto piece = body({0x00, 0xE0, static_cast<int>(n)});
+        auto piece = body({0x00, 0xE0, static_cast<std::uint8_t>(n)});
         std::copy_n(expected.begin() + static_cast<long>(sent), n, piece.begin() + 3);
         want.push_back(hexLine('>', piece));
         sent += n;
@@ -363,7 +307,7 @@ TEST_F(CtlEndToEnd, CountersFollowTheSimulatedPresses) {
 
 TEST_F(CtlEndToEnd, FirmwareIsDownloadedOnlyWhenNameAndContentAreRight) {
     fs::path good = dir / "537RM(XRGB)ZQ.BLe_V2.00.bin";
-    writeFile(good, hexImage(20));
+    writeFile(good, intelHexImage(20));
     Outcome ok = sim({"firmware", good.string()});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.out.find("The Firmware is downloaded successfully."), std::string::npos);
@@ -380,13 +324,14 @@ TEST_F(CtlEndToEnd, FirmwareIsDownloadedOnlyWhenNameAndContentAreRight) {
         std::string reason;
         std::string model;
     };
-    std::string badSum = hexImage(3);
+    std::string badSum = intelHexImage(3);
     badSum[10] = badSum[10] == '0' ? '1' : '0';
     const Refusal refusals[] = {
-        {"537RM(S)ZQ_V2.00.bin", hexImage(2), "does not match,please select 537RM(XRGB)ZQ.BLe", ""},
-        {"x537RM(XRGB)ZQ.BLe_V2.bin", hexImage(2), "does not match", ""},
+        {"537RM(S)ZQ_V2.00.bin", intelHexImage(2), "does not match,please select 537RM(XRGB)ZQ.BLe",
+         ""},
+        {"x537RM(XRGB)ZQ.BLe_V2.bin", intelHexImage(2), "does not match", ""},
         {"537RM(XRGB)ZQ.BLe_sum.bin", badSum, "line 1: checksum", ""},
-        {"537RM(XRGB)ZQ.BLe_cut.bin", hexImage(4).substr(0, 90), "end-of-file", ""},
+        {"537RM(XRGB)ZQ.BLe_cut.bin", intelHexImage(4).substr(0, 90), "end-of-file", ""},
         {"537RM(XRGB)ZQ.BLe_text.bin", "hello\r\n", "':'", ""},
         {"537RM(XRGB)ZQ.BLe_V1.bin", "not hex", "does not match,please select 537RM(S)ZQ ", "3"},
     };

@@ -3,6 +3,10 @@
 
 #include "Ctl.h"
 
+#include "Files.h"
+#include "IntelHexBuilders.h"
+#include "TempDir.h"
+
 #include "simulator/SimulatorBackend.h"
 
 #include <gtest/gtest.h>
@@ -48,16 +52,8 @@ Outcome runWith(std::vector<std::string> args, const SimulatorHook& hook) {
 
 class CtlFaults : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qorvantctl-fault-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    TempDir tmp{"qorvantctl-fault"};
+    const fs::path dir = tmp.path();
 };
 
 } // namespace
@@ -66,14 +62,7 @@ TEST_F(CtlFaults, BrokenTransfersEndWithStatusOneAndAMessage) {
     fs::path profile = dir / "p.pro";
     ASSERT_EQ(runWith({"--simulate", "defaults", profile.string()}, {}).status, 0);
     fs::path firmware = dir / "537RM(XRGB)ZQ.BLe_1.bin";
-    {
-        std::FILE* f = std::fopen(firmware.c_str(), "wb");
-        std::fputs(":10010000214601360121470136007EFE09D2190140\r\n"
-                   ":100110002146017E17C20001FF5F16002148011928\r\n"
-                   ":00000001FF\r\n",
-                   f);
-        std::fclose(f);
-    }
+    writeFile(firmware, intelHexImage(2));
     auto unplug = [](long long after) {
         return [after](SimulatorBackend& kb) { kb.unplugAfter(after); };
     };

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Firmware.h"
 #include "IntelHex.h"
+#include "IntelHexBuilders.h"
 #include "Progress.h"
 #include "TraceBackend.h"
 
@@ -156,23 +157,11 @@ TEST(CtlIntelHex, RefusesBrokenImagesNamingLineAndReason) {
 
     // 58 record bytes fit the keyboard's 62; 58 data bytes (63 in all) would be cut short.
     auto record = [](int dataBytes) {
-        std::string line = ":";
-        int sum = 0;
-        auto put = [&](int b) {
-            static const char d[] = "0123456789ABCDEF";
-            line += d[b >> 4];
-            line += d[b & 15];
-            sum += b;
-        };
-        put(dataBytes);
-        put(0);
-        put(0);
-        put(0);
+        std::vector<std::uint8_t> data;
         for (int i = 0; i < dataBytes; ++i) {
-            put(i);
+            data.push_back(static_cast<std::uint8_t>(i));
         }
-        put((256 - (sum & 0xFF)) & 0xFF);
-        return line + "\r\n";
+        return intelHexRecord(0, 0, data) + "\r\n";
     };
     EXPECT_TRUE(checkIntelHex(record(57) + eof).ok);
     HexCheck tooLong = checkIntelHex(record(58) + eof);

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "SimulatedKeyboardTest.h"
 
 #include "library/definitions/CKeyDefine.h"
 

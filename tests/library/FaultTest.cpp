@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "SimulatedKeyboardTest.h"
 
 #include "library/interface/CZT40HWI.h"
 
@@ -161,14 +161,7 @@ TEST_P(HostileKeyboard, NothingEscapesTheTables) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HostileKeyboard,
-                         ::testing::Values(SimulatorBackend::Hostile::Garbage,
-                                           SimulatorBackend::Hostile::WrongMarkers,
-                                           SimulatorBackend::Hostile::OversizeCounts,
-                                           SimulatorBackend::Hostile::OversizeLengths,
-                                           SimulatorBackend::Hostile::SlotsOutOfRange,
-                                           SimulatorBackend::Hostile::KindsOutOfRange,
-                                           SimulatorBackend::Hostile::NoEnd));
+INSTANTIATE_TEST_SUITE_P(Modes, HostileKeyboard, ::testing::ValuesIn(kHostileModes));
 
 TEST_F(HostileKeyboard, WrongMarkersStoreNothing) {
     sim->setHostile(SimulatorBackend::Hostile::WrongMarkers);

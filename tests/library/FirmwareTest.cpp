@@ -1,37 +1,11 @@
-#include "TestSupport.h"
+#include "IntelHexBuilders.h"
+#include "SimulatedKeyboardTest.h"
 
 #include "library/firmware/FirmwareDownload.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
-
-// An Intel HEX data record of 16 bytes at `address`, checksum included.
-std::string record(unsigned address, unsigned seed) {
-    unsigned char bytes[21] = {16, static_cast<unsigned char>(address >> 8),
-                               static_cast<unsigned char>(address), 0};
-    for (int i = 0; i < 16; ++i)
-        bytes[4 + i] = static_cast<unsigned char>(seed * 31 + static_cast<unsigned>(i));
-    unsigned sum = 0;
-    for (int i = 0; i < 20; ++i)
-        sum += bytes[i];
-    bytes[20] = static_cast<unsigned char>(-sum);
-    std::string s = ":";
-    char hex[3];
-    for (unsigned char b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        s += hex;
-    }
-    return s;
-}
-
-std::string hexFile(int records, const char* lineEnd) {
-    std::string text;
-    for (int i = 0; i < records - 1; ++i)
-        text += record(static_cast<unsigned>(16 * i), static_cast<unsigned>(i)) + lineEnd;
-    return text + ":00000001FF" + lineEnd;
-}
 
 class Firmware : public SimFixture {
 protected:
@@ -52,8 +26,8 @@ TEST_F(Firmware, ThreeHundredRecordsWithProgress) {
     for (const char* end : {"\r\n", "\r", "\n"}) {
         sim->resetMemory();
         sim->clearReportLog();
-        log.entries.clear();
-        ASSERT_TRUE(download(hexFile(300, end)));
+        log.clear();
+        ASSERT_TRUE(download(intelHexImage(299, end)));
         const auto records = sim->firmwareRecords();
         ASSERT_EQ(records.size(), 300u);
         EXPECT_EQ(sim->invalidFirmwareRecords(), 0u);
@@ -69,7 +43,7 @@ TEST_F(Firmware, ThreeHundredRecordsWithProgress) {
 }
 
 TEST_F(Firmware, OneHundredFiftyLinesMoveByOne) {
-    ASSERT_TRUE(download(hexFile(150, "\r\n")));
+    ASSERT_TRUE(download(intelHexImage(149)));
     const auto progress = log.params(kMsgProgress);
     ASSERT_EQ(progress.size(), 150u);
     for (std::size_t i = 0; i < 150; ++i)
@@ -153,7 +127,7 @@ TEST_F(Firmware, RefusedInputSendsNothing) {
 
 TEST_F(Firmware, FailedWriteEndsWithFalse) {
     sim->unplugAfter(10);
-    EXPECT_FALSE(download(hexFile(300, "\r\n")));
+    EXPECT_FALSE(download(intelHexImage(299)));
     EXPECT_EQ(sim->firmwareRecords().size(), 10u);
 }
 

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "SimulatedKeyboardTest.h"
 
 #include "library/interface/CZT40HWI.h"
 

@@ -1,20 +1,15 @@
-#include "TestSupport.h"
+#include "Files.h"
+#include "SimulatedKeyboardTest.h"
+#include "TempDir.h"
 
 #include "library/interface/CZT40HWI.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path tempFile(const char* name) {
-    return fs::temp_directory_path() /
-           (std::string("qorvant-sim-test-") + std::to_string(::getpid()) + "-" + name);
-}
 
 TEST(Simulator, FactoryDefaultsFollowTheModel) {
     struct Case {
@@ -66,7 +61,8 @@ TEST(Simulator, AnswersADefinitionReadInSlotOrderThenTheEnd) {
 }
 
 TEST(Simulator, StateSurvivesAFile) {
-    const auto file = tempFile("state");
+    TempDir dir;
+    const auto file = dir / "state";
     SimulatorBackend a(4);
     a.pressKey(3, 17);
     a.pressKey(108, 2);
@@ -90,25 +86,16 @@ TEST(Simulator, StateSurvivesAFile) {
     EXPECT_EQ(b.storedRecord(5), macro);
     EXPECT_EQ(b.storedRecord(6), a.storedRecord(6));
     EXPECT_EQ(b.versionText(), "V9 test");
-    fs::remove(file);
 }
 
 TEST(Simulator, DamagedStateFilesAreRefused) {
-    const auto file = tempFile("damaged");
+    TempDir dir;
+    const auto file = dir / "damaged";
     SimulatorBackend good(2);
     good.pressKey(1, 4);
     ASSERT_TRUE(good.saveState(file));
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
-    }
-    auto write = [&](const std::string& t) {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << t;
-    };
+    const std::string text = readFile(file);
+    auto write = [&](const std::string& t) { writeFile(file, t); };
     std::vector<std::string> damaged = {
         "",
         text.substr(0, text.size() / 2),
@@ -132,8 +119,7 @@ TEST(Simulator, DamagedStateFilesAreRefused) {
     write(text);
     SimulatorBackend sim(5);
     EXPECT_TRUE(sim.loadState(file));
-    EXPECT_FALSE(sim.loadState(tempFile("missing")));
-    fs::remove(file);
+    EXPECT_FALSE(sim.loadState(dir / "missing"));
 }
 
 TEST(Simulator, OnlyInterfaceOneAnswersAndUnplugKillsOldHandles) {

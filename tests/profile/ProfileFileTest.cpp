@@ -10,29 +10,16 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "Files.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream f(p, std::ios::binary);
-    f << bytes;
-}
 
 ListRecord list(int sizeOfView,
                 std::initializer_list<std::pair<std::u16string, ListRecord>> items = {}) {
@@ -118,8 +105,8 @@ TEST(ProfileFileTest, SavedFileMatchesTheHandCheckedFixtureByteForByte) {
     auto store = smallStore();
     fs::path file = dir.path() / "small.pro";
     ASSERT_TRUE(store->saveProfile(file));
-    std::string saved = readBytes(file);
-    std::string fixture = readBytes(fs::path(QORVANT_PROFILE_TEST_DATA) / "small.pro");
+    std::string saved = readFile(file);
+    std::string fixture = readFile(fs::path(QORVANT_PROFILE_TEST_DATA) / "small.pro");
     ASSERT_FALSE(fixture.empty());
     EXPECT_EQ(saved, fixture);
 
@@ -246,7 +233,7 @@ std::string settings(const std::string& keys) {
 class LoadTest : public testing::Test {
 protected:
     bool load(const std::string& bytes) {
-        writeBytes(dir.path() / "t.pro", bytes);
+        writeFile(dir.path() / "t.pro", bytes);
         return store->loadProfile(dir.path() / "t.pro");
     }
     TempDir dir;
@@ -381,7 +368,7 @@ TEST_F(LoadTest, FilesCutShortChangeNothing) {
     other->keyMode[7][1] = 4;
     other->lightTable[3][0] = 9;
     ASSERT_TRUE(other->saveProfile(dir.path() / "full.pro"));
-    const std::string full = readBytes(dir.path() / "full.pro");
+    const std::string full = readFile(dir.path() / "full.pro");
     const std::size_t settingsEnd = full.find("</CurrentSettings>");
     ASSERT_NE(settingsEnd, std::string::npos);
     // Inside a tag, between two sections, inside a section, inside the closing root tag.
@@ -456,7 +443,7 @@ TEST(ProfileSaveTest, AFailedSaveIsReportedAndKeepsThePreviousFile) {
     TempDir dir;
     auto store = smallStore();
     fs::path file = dir.path() / "p.pro";
-    writeBytes(file, "previous profile");
+    writeFile(file, "previous profile");
     EXPECT_FALSE(store->saveProfile(dir.path() / "missing" / "p.pro"));
 
     // A full disk: the file size limit makes the write fail part way.
@@ -470,17 +457,17 @@ TEST(ProfileSaveTest, AFailedSaveIsReportedAndKeepsThePreviousFile) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(readBytes(file), "previous profile");
+    EXPECT_EQ(readFile(file), "previous profile");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 
     if (::geteuid() != 0) {
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(store->saveProfile(file));
         fs::permissions(dir.path(), fs::perms::owner_all);
-        EXPECT_EQ(readBytes(file), "previous profile");
+        EXPECT_EQ(readFile(file), "previous profile");
     }
     EXPECT_TRUE(store->saveProfile(file));
-    EXPECT_NE(readBytes(file), "previous profile");
+    EXPECT_NE(readFile(file), "previous profile");
 }
 
 } // namespace

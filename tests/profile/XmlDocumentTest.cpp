@@ -3,19 +3,14 @@
 
 #include "app/profile/xml/XmlDocument.h"
 
+#include "Text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 0x80 ? char(c) : '#';
-    return out;
-}
 
 // The element tree as text: name, "/" for an empty element, "!" for one without end tag,
 // children in parentheses, siblings separated by spaces.

@@ -6,36 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Files.h"
 #include "TempDir.h"
+#include "Text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream f(p, std::ios::binary);
-    f << bytes;
-}
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 0x80 ? char(c) : '#';
-    return out;
-}
 
 bool logHas(const std::u16string& log, std::u16string_view record) {
     return log.find(record) != std::u16string::npos;
@@ -56,7 +37,7 @@ TEST_P(LoadFileTest, DecodesByMarkDeclarationOrTest) {
     const ReadCase& c = GetParam();
     TempDir dir;
     fs::path file = dir.path() / "in.xml";
-    writeBytes(file, c.bytes);
+    writeFile(file, c.bytes);
     std::u16string text = u"old";
     std::u16string log;
     int flags = XmlDocument::kBomUtf16BE | XmlDocument::kIgnoreCase;
@@ -196,7 +177,7 @@ TEST_P(SaveFileTest, EncodesAsDeclaredAndReadsBack) {
     int flags = c.flags;
     std::u16string log;
     ASSERT_TRUE(XmlDocument::saveFile(file, c.text, flags, log)) << narrow(log);
-    EXPECT_EQ(readBytes(file), c.bytes);
+    EXPECT_EQ(readFile(file), c.bytes);
     EXPECT_EQ(logHas(log, u"<conversion_loss"), c.loss) << narrow(log);
     EXPECT_TRUE(logHas(log, u"<write "));
     if (!c.loss) {
@@ -230,12 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XmlFileTest, SaveReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporaries) {
     TempDir dir;
     fs::path file = dir.path() / "p.xml";
-    writeBytes(file, "old contents");
+    writeFile(file, "old contents");
     ::chmod(file.c_str(), 0640);
     int flags = 0;
     std::u16string log;
     ASSERT_TRUE(XmlDocument::saveFile(file, u"<new/>", flags, log));
-    EXPECT_EQ(readBytes(file), "<new/>");
+    EXPECT_EQ(readFile(file), "<new/>");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -246,13 +227,13 @@ TEST(XmlFileTest, SaveThroughASymbolicLinkReplacesTheTarget) {
     TempDir dir;
     fs::path target = dir.path() / "real.xml";
     fs::path link = dir.path() / "link.xml";
-    writeBytes(target, "old");
+    writeFile(target, "old");
     fs::create_symlink("real.xml", link);
     int flags = 0;
     std::u16string log;
     ASSERT_TRUE(XmlDocument::saveFile(link, u"<new/>", flags, log));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readBytes(target), "<new/>");
+    EXPECT_EQ(readFile(target), "<new/>");
 }
 
 TEST(XmlFileTest, FailedSavesAreReportedAndDestroyNothing) {
@@ -275,7 +256,7 @@ TEST(XmlFileTest, AppendModeAppends) {
     std::u16string log;
     ASSERT_TRUE(XmlDocument::saveFile(file, u"<a/>", flags, log));
     ASSERT_TRUE(XmlDocument::saveFile(file, u"<b/>", flags, log));
-    EXPECT_EQ(readBytes(file), "<a/><b/>");
+    EXPECT_EQ(readFile(file), "<a/><b/>");
 }
 
 TEST(XmlFileTest, EncodingNamesMapToConverters) {

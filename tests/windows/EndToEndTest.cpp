@@ -1,6 +1,7 @@
 // End to end: the program on the simulated keyboard with a state file loads a profile and
 // writes its keys; the command-line tool then reads the same keyboard memory back.
 
+#include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
 #include "app/shell/SimulatedKeyboard.h"
@@ -14,17 +15,10 @@ namespace {
 
 // A profile with a few assignments that differ from the factory ones.
 void writeSampleProfile(const QString& path) {
-    ConfigStore s;
-    s.initNameTables();
-    s.deviceType = 1;
-    s.resetToDefaults();
-    s.keyMode[29][0] = 2;
-    s.keyLists[29][0].setOrAppend(20000, u"LCTRL");
-    s.keyLists[29][0].setOrAppend(20000, u"C");
-    s.keyMode[31][1] = 4;
-    s.keyLists[31][1].setOrAppend(20000, u"W");
-    s.keyLists[31][1].Delay = 100;
-    ASSERT_TRUE(s.saveProfile(path.toStdU16String()));
+    auto s = makeStore(1);
+    assignList(*s, 29, 0, 2, {u"LCTRL", u"C"});
+    assignList(*s, 31, 1, 4, {u"W"}).Delay = 100;
+    ASSERT_TRUE(s->saveProfile(path.toStdU16String()));
 }
 
 void expectSampleAssignments(const ConfigStore& s) {
@@ -69,24 +63,18 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
                QStringLiteral("read"), readBack});
     ASSERT_TRUE(ctl.waitForFinished(30000));
     EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
-    ConfigStore fromTool;
-    fromTool.initNameTables();
-    fromTool.deviceType = 1;
-    fromTool.resetToDefaults();
-    ASSERT_TRUE(fromTool.loadProfile(readBack.toStdU16String()));
-    expectSampleAssignments(fromTool);
+    auto fromTool = makeStore(1);
+    ASSERT_TRUE(fromTool->loadProfile(readBack.toStdU16String()));
+    expectSampleAssignments(*fromTool);
 #else
     // Without the tool: the saved keyboard memory itself, read with the program's own code.
     auto again = std::make_shared<SimulatorBackend>(1);
     ASSERT_TRUE(again->loadState(state.toStdString()));
     setHidBackend(again);
-    ConfigStore fresh;
-    fresh.initNameTables();
-    fresh.deviceType = 1;
-    fresh.resetToDefaults();
-    ASSERT_TRUE(fresh.device.__createDev());
-    ASSERT_TRUE(fresh.readKeysFromKeyboard(0));
-    expectSampleAssignments(fresh);
+    auto fresh = makeStore(1);
+    ASSERT_TRUE(fresh->device.__createDev());
+    ASSERT_TRUE(fresh->readKeysFromKeyboard(0));
+    expectSampleAssignments(*fresh);
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The main window's records, commands, questions and device handling, driven by clicks
 // with every dialog answered from a script.
 
+#include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
 #include "app/windows/main/CZT40Dlg.h"
@@ -343,13 +344,10 @@ TEST_F(MainWindow, CancelledReadLeavesTheStoreAndTheNextWriteSendsWhatTheUserSaw
 
     DeviceWorker::setPauseScale(0);
     click(kCmdWriteKeys);
-    ConfigStore keyboard;
-    keyboard.initNameTables();
-    keyboard.deviceType = 1;
-    keyboard.resetToDefaults();
-    ASSERT_TRUE(keyboard.device.__createDev());
-    ASSERT_TRUE(keyboard.readKeysFromKeyboard(0));
-    EXPECT_EQ(keyboard.keyMode[29][0], 2);
+    auto keyboard = makeStore(1);
+    ASSERT_TRUE(keyboard->device.__createDev());
+    ASSERT_TRUE(keyboard->readKeysFromKeyboard(0));
+    EXPECT_EQ(keyboard->keyMode[29][0], 2);
 }
 
 TEST_F(MainWindow, CancelledWriteSaysPartMayHaveReachedTheKeyboard) {

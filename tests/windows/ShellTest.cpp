@@ -155,8 +155,7 @@ TEST(WindowMessages, ArriveOnTheGuiThreadAndAreDroppedAfterUnregistering) {
 }
 
 TEST(StartUp, DetectionRetriesTwelveCallsAndElevenPauses) {
-    auto sim = std::make_shared<SimulatorBackend>(4);
-    setHidBackend(sim);
+    auto sim = installSimulator(4);
     {
         CZT40HWI device;
         int pauses = 0;
@@ -194,8 +193,7 @@ TEST(StartUp, DetectionWindowShowsTheAttemptWhileTheKeyboardIsMissing) {
                 texts << d->text();
         return texts;
     };
-    auto sim = std::make_shared<SimulatorBackend>(1);
-    setHidBackend(sim);
+    auto sim = installSimulator(1);
     {
         CZT40HWI device;
         // Found at once: no window at all.

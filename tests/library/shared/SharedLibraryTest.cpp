@@ -1,22 +1,16 @@
 // Uses only what the shared library exports, as the program does.
+#include "SimulatedKeyboard.h"
+
 #include "library/hook/KeyboardHook.h"
 #include "library/interface/CZT40HWI.h"
-#include "library/platform/Messages.h"
-#include "simulator/SimulatorBackend.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 TEST(SharedLibrary, WritesAndReadsThroughTheSimulator) {
-    auto sim = std::make_shared<SimulatorBackend>(3);
-    setHidBackend(sim);
-    std::atomic<int> progress{0};
-    setMessageSink([&](WindowHandle, unsigned msg, std::uintptr_t, std::intptr_t) {
-        if (msg == kMsgProgress)
-            ++progress;
-    });
+    auto sim = installSimulator(3);
+    MessageLog log;
     {
         CZT40HWI hwi;
         EXPECT_EQ(hwi.DetectDeviceType(), 3);
@@ -33,21 +27,15 @@ TEST(SharedLibrary, WritesAndReadsThroughTheSimulator) {
                   (std::vector<int>{1, 500, 2, 4, 5}));
         EXPECT_EQ(sim->storedRecord(127)[4], 1);
     }
-    EXPECT_EQ(progress, 432);
-    setMessageSink(nullptr);
+    EXPECT_EQ(log.params(kMsgProgress).size(), 432u);
     setHidBackend(nullptr);
 }
 
 TEST(SharedLibrary, HookPostsThroughTheSameSink) {
-    std::vector<std::uintptr_t> keys;
-    setMessageSink([&](WindowHandle, unsigned msg, std::uintptr_t w, std::intptr_t) {
-        if (msg == kMsgHookKey)
-            keys.push_back(w);
-    });
+    MessageLog log;
     InstallHook(3);
     KeyboardEventRecord r{0x41, 0, 0, 0};
     EXPECT_EQ(KeyBoardProc(0, 257, &r), 1);
     UninstallHook();
-    EXPECT_EQ(keys, std::vector<std::uintptr_t>{0x80000041u});
-    setMessageSink(nullptr);
+    EXPECT_EQ(log.params(kMsgHookKey), std::vector<std::uintptr_t>{0x80000041u});
 }

@@ -3,13 +3,14 @@
 // Shared pieces of the window tests: dialogs answered by a script, a store wired to a
 // fresh simulated keyboard, and helpers to click records.
 
+#include "SimulatedKeyboard.h"
+
 #include "app/config/ConfigStore.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/DeviceWorker.h"
 #include "app/shell/DialogServices.h"
 #include "app/shell/SkinButton.h"
-#include "simulator/SimulatorBackend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,19 +29,10 @@
 #include <vector>
 
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+void PrintTo(const QString& s, std::ostream* os);
 
 // Delivers a left-button mouse event at a client point of w, as the window system would.
-inline void sendMouse(QWidget* w, QEvent::Type type, QPoint p,
-                      Qt::MouseButton button = Qt::LeftButton) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
-    QMouseEvent e(type, QPointF(p), QPointF(p), type == QEvent::MouseMove ? Qt::NoButton : button,
-                  held, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
+void sendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::LeftButton);
 
 class ScriptedDialogs : public DialogServices {
 public:
@@ -59,38 +51,14 @@ public:
     std::vector<QString> opened;
 
     int messageBox(QWidget*, const QString& text, const QString& caption, Buttons buttons,
-                   Icon icon) override {
-        boxes.push_back({text, caption, buttons, icon});
-        if (buttons == Buttons::Ok)
-            return Ok;
-        if (answers.empty())
-            return No;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&) override {
-        fileDialogs.push_back(QStringLiteral("save"));
-        return nextFile();
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override {
-        fileDialogs.push_back(QStringLiteral("open"));
-        return nextFile();
-    }
-    int popupMenu(QWidget*, const QStringList& items, const QPoint&) override {
-        menus.push_back(items);
-        return menuAnswer;
-    }
-    void openWithDesktop(const QString& path) override { opened.push_back(path); }
+                   Icon icon) override;
+    QString saveFileName(QWidget*, const QString&, const QString&) override;
+    QString openFileName(QWidget*, const QString&, const QString&) override;
+    int popupMenu(QWidget*, const QStringList& items, const QPoint&) override;
+    void openWithDesktop(const QString& path) override;
 
 private:
-    QString nextFile() {
-        if (files.empty())
-            return {};
-        QString f = files.front();
-        files.pop_front();
-        return f;
-    }
+    QString nextFile();
 };
 
 // A desktop the test chooses: by default no notification area, no window manager and a
@@ -109,32 +77,9 @@ public:
 class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override { setUpKeyboard(1); }
+    void TearDown() override;
 
-    void setUpKeyboard(int model) {
-        DeviceWorker::waitIdle();
-        sim = std::make_shared<SimulatorBackend>(model);
-        setHidBackend(sim);
-        store = std::make_unique<ConfigStore>();
-        store->initNameTables();
-        store->deviceType = store->device.DetectDeviceType();
-        AppResources::current().loadPictures(store->deviceType, AppResources::defaultPackDir());
-        AppResources::current().createDrawingObjects();
-        dialogs = std::make_shared<ScriptedDialogs>();
-        setDialogServices(dialogs);
-        fakeDesktop = std::make_shared<FakeDesktop>();
-        setDesktop(fakeDesktop);
-        DeviceWorker::setPauseScale(0);
-    }
-
-    void TearDown() override {
-        DeviceWorker::waitIdle();
-        QCoreApplication::processEvents();
-        setDialogServices(nullptr);
-        setDesktop(nullptr);
-        DeviceWorker::setPauseScale(1);
-        store.reset();
-        setHidBackend(nullptr);
-    }
+    void setUpKeyboard(int model);
 
     // Runs the event loop until cond holds or ms have passed.
     template <typename Cond> static bool waitFor(Cond cond, int ms = 5000) {

@@ -1,0 +1,21 @@
+#pragma once
+
+// Stores and assignments as the tests build them.
+
+#include "app/config/ConfigStore.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The store is large (218 lists, the library object): keep it off the stack. Name tables
+// filled (language "zh-CN"), the model set and its default assignments in place.
+std::unique_ptr<ConfigStore> makeStore(int deviceType);
+
+// The delay item of a macro list: "<ms ms>".
+std::u16string delay(int ms);
+
+// Gives key and layer the mode, the device key code and a list of these items (view size 6
+// for a combination, else 9); returns the list.
+ListRecord& assignList(ConfigStore& store, int key, int layer, int mode,
+                       const std::vector<std::u16string>& items, int code = 0);
