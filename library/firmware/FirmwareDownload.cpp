@@ -1,7 +1,9 @@
 #include "library/firmware/FirmwareDownload.h"
 
+#include "library/firmware/HexDigit.h"
 #include "library/transport/CKeyboardUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,14 +11,9 @@
 
 namespace {
 
+// The download does not judge the text: anything that is no digit counts as 0.
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0; // anything else counts as 0
+    return std::max(hexDigitValue(c), 0);
 }
 
 // Line ends: CR (with an LF right after it swallowed), and a lone LF too, so a file

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,6 +384,13 @@ TEST_F(CtlEndToEnd, BadInputIsRefusedWithExitTwoAndNothingIsLost) {
     expectMessage(run({"show", garbage.string()}), 2, garbage.string(), "not a valid profile");
     expectMessage(run({"show", folder.string()}), 2, folder.string(), "directory");
     expectMessage(run({"show", "/dev/zero"}), 2, "/dev/zero", "not a regular file");
+    fs::path pipe = dir / "pipe.pro";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    expectMessage(run({"show", pipe.string()}), 2, pipe.string(), "not a regular file");
+    fs::path firmwarePipe = dir / "537RM(XRGB)ZQ.BLe_pipe.bin";
+    ASSERT_EQ(mkfifo(firmwarePipe.c_str(), 0600), 0);
+    expectMessage(run({"--simulate", "firmware", firmwarePipe.string()}), 2, firmwarePipe.string(),
+                  "not a regular file");
     expectMessage(run({"--simulate", "firmware", "/dev/zero"}), 2, "/dev/zero",
                   "not a regular file");
     expectMessage(run({"--simulate", "--state", "/dev/null", "detect"}), 2, "/dev/null",

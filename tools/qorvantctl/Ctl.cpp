@@ -1,14 +1,14 @@
 #include "Ctl.h"
 
 #include "CommandLine.h"
-#include "Firmware.h"
-#include "IntelHex.h"
 #include "Progress.h"
 #include "Text.h"
 #include "TraceBackend.h"
 
 #include "app/config/ConfigStore.h"
 #include "app/config/KeyCaptions.h"
+#include "app/config/ModelTable.h"
+#include "library/firmware/FirmwareFile.h"
 #include "library/platform/Messages.h"
 #include "library/transport/HidBackend.h"
 #include "simulator/SimulatorBackend.h"
@@ -20,7 +20,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include <unistd.h>
@@ -39,8 +38,6 @@ constexpr WindowHandle kProgressWindow = 0x5143;
 // download reports on a 0..150 scale.
 constexpr long kLastKeySlot = 215;
 constexpr long kFirmwareScale = 150;
-// Far beyond the keyboard's flash; a bigger file is a mistake, not a firmware image.
-constexpr std::uintmax_t kMaxFirmwareFileBytes = 16u << 20;
 
 // Thrown inside a run and turned into a one-line message and an exit status at its end;
 // nothing of it crosses the tool's boundary.
@@ -117,11 +114,12 @@ private:
     void setUpLink();
     void saveSimulatorState();
     int detectModel();
+    // Takes a detected model as the store's; no keyboard (0) ends the run with status 1.
+    int acceptModel(int type);
     void openKeyboard();
     void loadProfile(const std::string& file);
     void saveProfile(const std::string& file);
     void requireReadableFile(const std::string& file, const Message& cannotOpen);
-    std::string readFirmwareFile(const std::string& file, const Message& cannotOpen);
     // Runs one keyboard transfer: the link failure flag is fresh for it, the simulated
     // keyboard's memory is saved after it, and a failure ends the run with status 1.
     template <typename Transfer> void transfer(const Message& what, Transfer&& body);
@@ -204,7 +202,10 @@ void Run::saveSimulatorState() {
 }
 
 int Run::detectModel() {
-    int type = store->device.DetectDeviceType();
+    return acceptModel(store->device.DetectDeviceType());
+}
+
+int Run::acceptModel(int type) {
     if (type == 0) {
         fail(kExitDevice, "", Message{"Keyboard is not connected!", "键盘未连接！"});
     }
@@ -223,14 +224,19 @@ void Run::requireReadableFile(const std::string& file, const Message& cannotOpen
     auto refuse = [&](const std::string& en, const std::string& zh) {
         fail(kExitUsage, file, Message{cannotOpen.en + ": " + en, cannotOpen.zh + "：" + zh});
     };
+    // Devices and pipes are refused: /dev/zero would never end, and a pipe could not be
+    // read a second time by the profile reader. A pipe is refused before it is opened,
+    // which would wait for a writer.
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
+        refuse("not a regular file", "不是普通文件");
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::string reason = systemReason(errno).en;
         refuse(reason, reason);
     }
-    // Devices and pipes are refused: /dev/zero would never end, and a pipe could not be
-    // read a second time by the profile reader.
-    std::error_code ec;
     if (fs::is_directory(file, ec)) {
         std::string reason = systemReason(EISDIR).en;
         refuse(reason, reason);
@@ -238,26 +244,6 @@ void Run::requireReadableFile(const std::string& file, const Message& cannotOpen
     if (!fs::is_regular_file(file, ec)) {
         refuse("not a regular file", "不是普通文件");
     }
-}
-
-std::string Run::readFirmwareFile(const std::string& file, const Message& cannotOpen) {
-    requireReadableFile(file, cannotOpen);
-    std::error_code ec;
-    if (fs::file_size(file, ec) > kMaxFirmwareFileBytes) {
-        fail(kExitUsage, file,
-             Message{cannotOpen.en + ": larger than any firmware image (" +
-                         std::to_string(kMaxFirmwareFileBytes >> 20) + " MiB)",
-                     cannotOpen.zh + "：文件太大，不可能是固件（" +
-                         std::to_string(kMaxFirmwareFileBytes >> 20) + " MiB）"});
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        fail(kExitUsage, file,
-             Message{cannotOpen.en + ": read error", cannotOpen.zh + "：读取错误"});
-    }
-    return std::move(text).str();
 }
 
 void Run::loadProfile(const std::string& file) {
@@ -374,31 +360,35 @@ void Run::cmdDefaults() {
 
 void Run::cmdFirmware() {
     const std::string& file = o.args[0];
-    std::string text =
-        readFirmwareFile(file, Message{"Can't open firmware file", "打开固件文件失败"});
-    int type = detectModel();
-    if (!firmwareNameMatches(file, type)) {
+    // A file that cannot be read is reported before a missing keyboard; the model (and
+    // with it the name the file must carry) is known only once a keyboard is there.
+    const int type = store->device.DetectDeviceType();
+    const FirmwareCheck check = checkFirmwareFile(file, toUtf8(modelInfo(type).firmwarePrefix));
+    const Message reason = firmwareFaultReason(check);
+    if (check.fileUnreadable()) {
+        fail(kExitUsage, file,
+             Message{"Can't open firmware file: " + reason.en, "打开固件文件失败：" + reason.zh});
+    }
+    acceptModel(type);
+    if (check.fault == FirmwareFault::WrongModel) {
         std::string model = toUtf8(store->modelName());
         fail(kExitUsage, file,
-             Message{"The firmware does not match,please select " + model +
-                         " (the file name must begin with \"" + firmwarePrefix(type) + "\")",
-                     "固件不匹配，请选择" + model + "（文件名必须以 \"" + firmwarePrefix(type) +
-                         "\" 开头）"});
+             Message{"The firmware does not match,please select " + model + " (" + reason.en + ")",
+                     "固件不匹配，请选择" + model + "（" + reason.zh + "）"});
     }
-    HexCheck check = checkIntelHex(text);
-    if (!check.ok) {
+    if (!check.ok()) {
         fail(kExitUsage, file,
-             Message{"not a valid Intel HEX file: " + check.reason.en,
-                     "不是有效的 Intel HEX 文件：" + check.reason.zh});
+             Message{"not a valid Intel HEX file: " + reason.en,
+                     "不是有效的 Intel HEX 文件：" + reason.zh});
     }
     openKeyboard();
     // The download takes the text with a NUL behind it.
-    std::vector<char> data(check.normalized.begin(), check.normalized.end());
+    std::vector<char> data(check.text.begin(), check.text.end());
     data.push_back('\0');
     progress.start(o.language == "zh-CN" ? "固件" : "Firmware", kFirmwareScale);
     transfer(Message{"Firmware download failed.", "固件下载失败!"}, [&] {
         return store->device.WriteFirmwareToKeyboard(
-            data.data(), static_cast<int>(check.normalized.size()), kProgressWindow);
+            data.data(), static_cast<int>(check.text.size()), kProgressWindow);
     });
     print(replaceLineBreaks(
               o.language == "zh-CN"

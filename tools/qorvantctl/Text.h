@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/platform/TextPair.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,12 +12,6 @@ namespace qorvantctl {
 std::string toUtf8(std::u16string_view text);
 
 // Every message the tool prints exists in English and Chinese.
-struct Message {
-    std::string en;
-    std::string zh;
-    const std::string& in(const std::string& language) const {
-        return language == "zh-CN" ? zh : en;
-    }
-};
+using Message = TextPair;
 
 } // namespace qorvantctl
