@@ -12,7 +12,7 @@
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/Screenshots.h"
 #include "app/windows/virtualkeyboard/VirtualKeyboardDemo.h"
-#include "simulator/SimulatorBackend.h"
+#include "simulator/SimulatorSession.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -86,8 +86,8 @@ int CZT40App::run(int argc, char** argv) {
         }
     }
 
-    std::shared_ptr<SimulatorBackend> sim;
-    if (!installSimulatedKeyboard(o, sim))
+    std::shared_ptr<SimulatorSession> simulator;
+    if (!installSimulatedKeyboard(o, simulator))
         return 2;
 
     MessageBridge bridge;
@@ -109,7 +109,13 @@ int CZT40App::run(int argc, char** argv) {
     int status = 0;
     {
         if (o.screenshotDir) {
-            status = writeMainWindowScreenshots(st, sim.get(), *o.screenshotDir) ? 0 : 1;
+            // The simulated keyboard, when there is one, gets a few key presses to count.
+            ScreenshotKeyPresser press;
+            if (simulator)
+                press = [&simulator](int key, int times) {
+                    simulator->keyboard()->pressKey(key, times);
+                };
+            status = writeMainWindowScreenshots(st, press, *o.screenshotDir) ? 0 : 1;
         } else {
             CZT40Dlg dlg(st);
             if (o.virtualKeyboard)

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-class SimulatorBackend;
+class SimulatorSession;
 
-// Installs the simulated keyboard when o.simulate is set (sim receives it). false: the
-// state file is unusable; the reason has been printed.
-bool installSimulatedKeyboard(const StartOptions& o, std::shared_ptr<SimulatorBackend>& sim);
+// Installs the simulated keyboard when o.simulate is set (session receives it, and must
+// outlive the run). false: the state file is unusable; the reason has been printed.
+bool installSimulatedKeyboard(const StartOptions& o, std::shared_ptr<SimulatorSession>& session);

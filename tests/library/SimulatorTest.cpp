@@ -3,9 +3,13 @@
 #include "TempDir.h"
 
 #include "library/interface/CZT40HWI.h"
+#include "simulator/SimulatorSession.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -168,6 +172,68 @@ TEST(Simulator, LatencyAndRealTimeoutsAreOptional) {
     EXPECT_EQ(dev->read(r.data(), r.size(), 5), 0);
     sim.clearFaults();
     EXPECT_EQ(dev->read(r.data(), r.size(), 5), 0);
+}
+
+TEST(SimulatorSession, OpensByModelAndStateFile) {
+    using Fault = SimulatorSession::Fault;
+    TempDir dir;
+    SimulatorBackend two(2);
+    two.pressKey(5, 3);
+    ASSERT_TRUE(two.saveState(dir / "two.state"));
+    writeFile(dir / "damaged.state", "QORVANT-SIM-STATE 1\nmodel 1\n");
+    ASSERT_EQ(::mkfifo((dir / "pipe.state").c_str(), 0600), 0);
+
+    struct Case {
+        int model;
+        bool named;
+        std::optional<fs::path> file;
+        Fault fault;
+        int keyboardModel; // after a successful open
+    };
+    const Case cases[] = {
+        {3, true, std::nullopt, Fault::None, 3},
+        {4, true, dir / "new.state", Fault::None, 4},  // made by the first save
+        {1, false, dir / "two.state", Fault::None, 2}, // the file keeps its model
+        {2, true, dir / "two.state", Fault::None, 2},
+        {4, true, dir / "two.state", Fault::OtherModel, 0}, // named, and not what it holds
+        {1, false, dir / "damaged.state", Fault::NotAStateFile, 0},
+        {1, false, dir / "pipe.state", Fault::NotAStateFile, 0}, // refused, never waited on
+        {1, false, dir.path(), Fault::NotAStateFile, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.file ? c.file->filename().string() : "no file";
+        SimulatorSession session(c.model, c.named, c.file);
+        EXPECT_EQ(session.open(), c.fault) << what;
+        if (c.fault == Fault::None) {
+            EXPECT_EQ(session.keyboard()->model(), c.keyboardModel) << what;
+        } else {
+            EXPECT_FALSE(session.reason(c.fault).en.empty());
+            EXPECT_FALSE(session.reason(c.fault).zh.empty());
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.state")) << "opening writes nothing";
+    EXPECT_EQ(readFile(dir / "damaged.state"), "QORVANT-SIM-STATE 1\nmodel 1\n");
+
+    SimulatorSession other(4, true, dir / "two.state");
+    ASSERT_EQ(other.open(), Fault::OtherModel);
+    EXPECT_EQ(other.reason(Fault::OtherModel).en, "holds a keyboard of model 2, not 4");
+}
+
+TEST(SimulatorSession, SavesTheKeyboardsMemory) {
+    TempDir dir;
+    SimulatorSession session(3, true, dir / "kb.state");
+    ASSERT_EQ(session.open(), SimulatorSession::Fault::None);
+    session.keyboard()->pressKey(7, 11);
+    ASSERT_TRUE(session.save());
+    SimulatorSession again(1, false, dir / "kb.state");
+    ASSERT_EQ(again.open(), SimulatorSession::Fault::None);
+    EXPECT_EQ(again.keyboard()->model(), 3);
+    EXPECT_EQ(again.keyboard()->counter(7), 11u);
+
+    EXPECT_TRUE(SimulatorSession(1, false, std::nullopt).save()); // nothing to save
+    SimulatorSession nowhere(1, false, dir / "no" / "such" / "folder.state");
+    ASSERT_EQ(nowhere.open(), SimulatorSession::Fault::None);
+    EXPECT_FALSE(nowhere.save());
 }
 
 } // namespace

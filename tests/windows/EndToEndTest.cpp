@@ -7,6 +7,7 @@
 #include "app/shell/SimulatedKeyboard.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
+#include "simulator/SimulatorSession.h"
 
 #include <QFile>
 #include <QProcess>
@@ -39,7 +40,7 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
     StartOptions o;
     o.simulate = true;
     o.statePath = state.toStdString();
-    std::shared_ptr<SimulatorBackend> program;
+    std::shared_ptr<SimulatorSession> program;
     ASSERT_TRUE(installSimulatedKeyboard(o, program));
     store->deviceType = store->device.DetectDeviceType();
     {
@@ -87,7 +88,7 @@ TEST_F(WindowFixture, DamagedStateFileIsRefused) {
     StartOptions o;
     o.simulate = true;
     o.statePath = state.toStdString();
-    std::shared_ptr<SimulatorBackend> program;
+    std::shared_ptr<SimulatorSession> program;
     EXPECT_FALSE(installSimulatedKeyboard(o, program));
     QFile check(state);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));

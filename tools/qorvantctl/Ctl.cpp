@@ -11,7 +11,7 @@
 #include "library/firmware/FirmwareFile.h"
 #include "library/platform/Messages.h"
 #include "library/transport/HidBackend.h"
-#include "simulator/SimulatorBackend.h"
+#include "simulator/SimulatorSession.h"
 
 #include <cerrno>
 #include <charconv>
@@ -52,16 +52,16 @@ Message systemReason(int error) {
     return Message{text, text};
 }
 
+// The key's caption on the keyboard picture; "-" for no key.
+std::string keyName(int keyIndex) {
+    return keyIndex >= 1 && keyIndex <= kKeyCount ? toUtf8(keyCaption(keyIndex)) : "-";
+}
+
 // A name in the target's folder (so that the final rename stays on one file system) that
 // no user file is likely to carry.
 fs::path temporaryBeside(const fs::path& target) {
     fs::path name = "." + target.filename().string() + ".qorvantctl-" + std::to_string(getpid());
     return target.parent_path() / name;
-}
-
-// The key's caption on the keyboard picture; "-" for no key.
-std::string keyName(int keyIndex) {
-    return keyIndex >= 1 && keyIndex <= kKeyCount ? toUtf8(keyCaption(keyIndex)) : "-";
 }
 
 std::string replaceLineBreaks(std::string text) {
@@ -102,7 +102,7 @@ private:
     const SimulatorHook& simulatorHook;
     std::unique_ptr<ConfigStore> store;
     std::shared_ptr<ReportLog> log;
-    std::shared_ptr<SimulatorBackend> simulator;
+    std::unique_ptr<SimulatorSession> simulator;
 
     [[noreturn]] void fail(int status, std::string subject, Message reason) {
         throw Failure{status, std::move(subject), std::move(reason)};
@@ -151,29 +151,15 @@ void Run::setUpLink() {
     }
     std::shared_ptr<HidBackend> inner;
     if (o.simulate) {
-        simulator = std::make_shared<SimulatorBackend>(o.model);
-        if (o.statePath) {
-            std::error_code ec;
-            bool exists = fs::exists(*o.statePath, ec);
-            if (exists) {
-                if (!fs::is_regular_file(*o.statePath, ec) || !simulator->loadState(*o.statePath)) {
-                    fail(kExitUsage, o.statePath->string(),
-                         Message{"not a state file of the simulated keyboard, or damaged",
-                                 "不是模拟键盘的状态文件，或已损坏"});
-                }
-                if (o.modelGiven && simulator->model() != o.model) {
-                    fail(kExitUsage, o.statePath->string(),
-                         Message{"holds a keyboard of model " + std::to_string(simulator->model()) +
-                                     ", not " + std::to_string(o.model),
-                                 "保存的是型号 " + std::to_string(simulator->model()) +
-                                     " 的键盘，不是 " + std::to_string(o.model)});
-                }
-            }
+        simulator = std::make_unique<SimulatorSession>(o.model, o.modelGiven, o.statePath);
+        const SimulatorSession::Fault fault = simulator->open();
+        if (fault != SimulatorSession::Fault::None) {
+            fail(kExitUsage, o.statePath->string(), simulator->reason(fault));
         }
         if (simulatorHook) {
-            simulatorHook(*simulator);
+            simulatorHook(*simulator->keyboard());
         }
-        inner = simulator;
+        inner = simulator->keyboard();
     } else {
         inner = makeHidapiBackend();
     }
@@ -186,18 +172,9 @@ void Run::setUpLink() {
 }
 
 void Run::saveSimulatorState() {
-    if (!simulator || !o.statePath) {
-        return;
-    }
-    // Written beside the file and moved over it, so that a run that dies half-way never
-    // leaves a cut-off memory file behind.
-    fs::path target = *o.statePath;
-    fs::path temporary = temporaryBeside(target);
-    std::error_code ec;
-    if (!simulator->saveState(temporary) || (fs::rename(temporary, target, ec), ec)) {
-        fs::remove(temporary, ec);
-        fail(kExitDevice, target.string(),
-             Message{"cannot save the simulated keyboard's memory", "无法保存模拟键盘的存储"});
+    if (simulator && !simulator->save()) {
+        fail(kExitDevice, o.statePath->string(),
+             simulator->reason(SimulatorSession::Fault::CannotSave));
     }
 }
 
@@ -423,7 +400,7 @@ void Run::cmdSimPress() {
              Message{"N \"" + o.args[1] + "\" is not a count 0..1000000000",
                      "次数 \"" + o.args[1] + "\" 不是 0..1000000000 之间的数"});
     }
-    simulator->pressKey(static_cast<int>(key), static_cast<int>(times));
+    simulator->keyboard()->pressKey(static_cast<int>(key), static_cast<int>(times));
 }
 
 int Run::execute() {

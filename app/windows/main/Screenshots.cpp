@@ -5,7 +5,6 @@
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/virtualkeyboard/ZT40DialogVirtual.h"
-#include "simulator/SimulatorBackend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,21 +133,21 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
 
 } // namespace
 
-bool writeMainWindowScreenshots(ConfigStore& store, SimulatorBackend* sim,
+bool writeMainWindowScreenshots(ConfigStore& store, const ScreenshotKeyPresser& press,
                                 const std::filesystem::path& dir) {
     const QDir out(QString::fromStdString(dir.string()));
     QDir().mkpath(out.path());
-    if (sim) {
+    if (press) {
         const int presses[][2] = {{43, 420}, {47, 97}, {33, 260}, {70, 510}, {15, 12}, {1, 3}};
         for (const auto& p : presses)
-            sim->pressKey(p[0], p[1]);
+            press(p[0], p[1]);
     }
     bool ok = true;
     const std::pair<int, QString> screens[] = {{1000, QString()},
                                                {1080, QStringLiteral("-scale1.5")}};
     for (const auto& [height, suffix] : screens) {
         setDesktop(std::make_shared<ScreenOfHeight>(height));
-        ok = shootWindow(store, out, suffix, sim != nullptr) && ok;
+        ok = shootWindow(store, out, suffix, static_cast<bool>(press)) && ok;
     }
     setDesktop(nullptr);
     return ok;

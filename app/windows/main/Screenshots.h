@@ -5,14 +5,18 @@
 // offscreen platform is used.
 
 #include <filesystem>
+#include <functional>
 
 class ConfigStore;
-class SimulatorBackend;
+
+// Presses a key on the keyboard `times` times (the program's start-up hands in the
+// simulated keyboard's; the window knows no keyboard behind the library).
+using ScreenshotKeyPresser = std::function<void(int keyIndex, int times)>;
 
 // Sets the main window up on a 1000-pixel and on a 1080-pixel screen (display scales 1.0
-// and 1.5), gives a few keys sample assignments and counts (from the simulated keyboard
-// when there is one) and writes main-<zh|en>-<top|fn>.png and
+// and 1.5), gives a few keys sample assignments and, when keys can be pressed, counts read
+// from the keyboard, and writes main-<zh|en>-<top|fn>.png and
 // main-<zh|en>-<top|fn>-scale1.5.png into dir; then the virtual keyboard over it with a
 // single key and with a combination picked: virtual-<zh|en>-<single|combo>[-scale1.5].png.
-bool writeMainWindowScreenshots(ConfigStore& store, SimulatorBackend* sim,
+bool writeMainWindowScreenshots(ConfigStore& store, const ScreenshotKeyPresser& press,
                                 const std::filesystem::path& dir);

@@ -1,0 +1,50 @@
+#pragma once
+
+// The simulated keyboard of one run of the desktop program or of qorvantctl, as their
+// options ask for it:
+//     --simulate[=MODEL]   a simulated keyboard of model 1..5 (1 when none is named)
+//     --state FILE         its memory lives in FILE: read at the start when the file
+//                          exists, written back after every transfer
+// A state file holds the model too, so that a keyboard keeps being the one it was; when a
+// model is named and the file holds another, the file is refused rather than silently
+// taking the other model's place.
+
+#include "SimulatorBackend.h"
+
+#include "library/platform/TextPair.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class SimulatorSession {
+public:
+    enum class Fault {
+        None,
+        NotAStateFile, // not a state file of the simulated keyboard, or damaged
+        OtherModel,    // holds a keyboard of another model than the one named
+        CannotSave,
+    };
+
+    // modelNamed: the model was asked for by name (--simulate=MODEL).
+    SimulatorSession(int model, bool modelNamed, std::optional<std::filesystem::path> stateFile);
+
+    // Reads the state file when there is one and it exists; a new file is made by the first
+    // save. On a fault the file is left as it is and the session must not be used.
+    Fault open();
+    // Writes the keyboard's memory to the state file (without one: nothing, true). Safe to
+    // call from the thread that ran the transfer.
+    bool save() const;
+
+    // What went wrong, in both languages, without the file's name.
+    TextPair reason(Fault fault) const;
+
+    const std::shared_ptr<SimulatorBackend>& keyboard() const { return keyboard_; }
+    const std::optional<std::filesystem::path>& stateFile() const { return stateFile_; }
+
+private:
+    int model_;
+    bool modelNamed_;
+    std::optional<std::filesystem::path> stateFile_;
+    std::shared_ptr<SimulatorBackend> keyboard_;
+};
