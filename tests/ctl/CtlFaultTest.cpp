@@ -132,3 +132,38 @@ TEST_F(CtlFaults, OutputThatCannotBeWrittenIsNoSuccess) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(drain(err).find("cannot write the output"), std::string::npos);
 }
+
+TEST_F(CtlFaults, ReadSavesTheProfileWhereItLivesAndNeverHalfOfIt) {
+    // A private profile kept in another folder and reached through a link, and through a
+    // link to that link.
+    const fs::path target = dir / "store" / "mine.pro";
+    fs::create_directory(dir / "store");
+    writeFile(target, "previous profile");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("store/mine.pro", dir / "link.pro");
+    fs::create_symlink(dir / "link.pro", dir / "chain.pro");
+
+    for (const char* name : {"link.pro", "chain.pro"}) {
+        writeFile(target, "previous profile");
+        Outcome o = runWith({"--simulate", "read", (dir / name).string()}, {});
+        ASSERT_EQ(o.status, 0) << name << ": " << o.err;
+        EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+        EXPECT_NE(readFile(target).find("<537RM(XRGB)ZQ.BLe>"), std::string::npos) << name;
+        EXPECT_EQ(fileMode(target), 0600u) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator{}), 1)
+        << "no temporary file is left behind";
+
+    // The disk fills up half-way: the old profile stays whole, the run says it failed.
+    writeFile(target, "previous profile");
+    Outcome full;
+    {
+        FileSizeLimit small(4096);
+        full = runWith({"--simulate", "read", (dir / "link.pro").string()}, {});
+    }
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find("cannot write the profile"), std::string::npos) << full.err;
+    EXPECT_EQ(readFile(target), "previous profile");
+    EXPECT_EQ(fileMode(target), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator{}), 1);
+}

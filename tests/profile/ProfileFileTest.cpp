@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "Files.h"
@@ -447,15 +445,11 @@ TEST(ProfileSaveTest, AFailedSaveIsReportedAndKeepsThePreviousFile) {
     EXPECT_FALSE(store->saveProfile(dir.path() / "missing" / "p.pro"));
 
     // A full disk: the file size limit makes the write fail part way.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool saved = store->saveProfile(file);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        FileSizeLimit small(4096);
+        saved = store->saveProfile(file);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(file), "previous profile");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);

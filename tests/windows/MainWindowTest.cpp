@@ -1,6 +1,7 @@
 // The main window's records, commands, questions and device handling, driven by clicks
 // with every dialog answered from a script.
 
+#include "Files.h"
 #include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
@@ -154,6 +155,34 @@ TEST_F(MainWindow, SaveAndOpenProfiles) {
     EXPECT_EQ(store->keyMode[5][0], 0);
     EXPECT_EQ(store->configNotWritten, 0); // loading is not an edit
     EXPECT_EQ(store->clickGuard, 1);
+}
+
+TEST_F(MainWindow, SaveKeepsALinkedPrivateProfileAndNeverHalfOfIt) {
+    namespace fs = std::filesystem;
+    const fs::path real = profile("mine.pro").toStdString();
+    const QString link = profile("link.pro");
+    writeFile(real, "previous profile");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real.filename(), link.toStdString());
+
+    dialogs->files = {link};
+    click(kCmdSaveProfile);
+    EXPECT_TRUE(dialogs->boxes.empty());
+    EXPECT_TRUE(fs::is_symlink(link.toStdString()));
+    EXPECT_NE(readFile(real).find("<537RM(XRGB)ZQ.BLe>"), std::string::npos);
+    EXPECT_EQ(fileMode(real), 0600u);
+
+    // A disk that fills up half-way: the user is told, the old profile stays whole.
+    writeFile(real, "previous profile");
+    dialogs->files = {link};
+    {
+        FileSizeLimit small(4096);
+        click(kCmdSaveProfile);
+    }
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_TRUE(dialogs->boxes[0].text.startsWith(QStringLiteral("配置文件保存失败！")));
+    EXPECT_EQ(readFile(real), "previous profile");
+    EXPECT_EQ(fileMode(real), 0600u);
 }
 
 TEST_F(MainWindow, FailedSaveIsReported) {

@@ -22,8 +22,6 @@
 #include <optional>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace qorvantctl {
 
 namespace {
@@ -55,13 +53,6 @@ Message systemReason(int error) {
 // The key's caption on the keyboard picture; "-" for no key.
 std::string keyName(int keyIndex) {
     return keyIndex >= 1 && keyIndex <= kKeyCount ? toUtf8(keyCaption(keyIndex)) : "-";
-}
-
-// A name in the target's folder (so that the final rename stays on one file system) that
-// no user file is likely to carry.
-fs::path temporaryBeside(const fs::path& target) {
-    fs::path name = "." + target.filename().string() + ".qorvantctl-" + std::to_string(getpid());
-    return target.parent_path() / name;
 }
 
 std::string replaceLineBreaks(std::string text) {
@@ -232,14 +223,9 @@ void Run::loadProfile(const std::string& file) {
 }
 
 void Run::saveProfile(const std::string& file) {
-    // Written beside the target and moved over it: an existing profile is replaced only
-    // by a complete one.
-    fs::path target = file;
-    fs::path temporary = temporaryBeside(target);
-    std::error_code ec;
-    if (!store->saveProfile(temporary) || !fs::exists(temporary, ec) ||
-        (fs::rename(temporary, target, ec), ec)) {
-        fs::remove(temporary, ec);
+    // The profile writer replaces a file only by a complete one, through a symbolic link
+    // onto the file it names, and keeps the file's permissions.
+    if (!store->saveProfile(file)) {
         fail(kExitUsage, file, Message{"cannot write the profile", "无法写入配置文件"});
     }
 }

@@ -172,11 +172,15 @@ bool replaceFile(const std::filesystem::path& path, const std::string& data, int
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target = path;
-    // Saving through a symbolic link replaces the file it points to, not the link.
-    if (fs::is_symlink(path, ec)) {
-        fs::path link = fs::read_symlink(path, ec);
-        if (!ec)
-            target = link.is_absolute() ? link : path.parent_path() / link;
+    // Saving through a symbolic link (or a chain of them) replaces the file at its end, not
+    // the link: the link keeps pointing where the user made it point.
+    for (int hops = 0; fs::is_symlink(target, ec); ++hops) {
+        fs::path link = fs::read_symlink(target, ec);
+        if (ec || hops == 40) { // as many as the system follows itself
+            err = ec ? ec.value() : ELOOP;
+            return false;
+        }
+        target = link.is_absolute() ? link : target.parent_path() / link;
     }
     fs::path dir = target.parent_path();
     if (dir.empty())
@@ -196,7 +200,9 @@ bool replaceFile(const std::filesystem::path& path, const std::string& data, int
         std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
                            "-" + std::to_string(counter++) + "-" + std::to_string(rd() & 0xFFFFF);
         tmp = dir / name;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Private until it is complete: a file that only its owner may read must not show
+        // its new contents to others for a moment. It gets the old file's bits below.
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             err = errno;
             return false;
@@ -211,8 +217,12 @@ bool replaceFile(const std::filesystem::path& path, const std::string& data, int
         err = errno;
         ok = false;
     }
-    if (ok && exists)
+    if (ok && exists) {
+        // The replacement is the same file to its users: owner (where we may give it) and
+        // permission bits, set-id bits included (chown would clear them, so it goes first).
+        (void)::fchown(fd, old.st_uid, old.st_gid);
         (void)::fchmod(fd, old.st_mode & 07777);
+    }
     if (::close(fd) != 0 && ok) {
         err = errno;
         ok = false;
