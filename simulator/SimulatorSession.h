@@ -10,12 +10,11 @@
 // taking the other model's place.
 
 #include "SimulatorBackend.h"
+#include "SimulatorOptions.h"
 
 #include "library/platform/TextPair.h"
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 
 class SimulatorSession {
 public:
@@ -26,8 +25,8 @@ public:
         CannotSave,
     };
 
-    // modelNamed: the model was asked for by name (--simulate=MODEL).
-    SimulatorSession(int model, bool modelNamed, std::optional<std::filesystem::path> stateFile);
+    // A keyboard of options.model; the state file is options.statePath, when given.
+    explicit SimulatorSession(const SimulatorOptions& options);
 
     // Reads the state file when there is one and it exists; a new file is made by the first
     // save. On a fault the file is left as it is and the session must not be used.
@@ -40,11 +39,9 @@ public:
     TextPair reason(Fault fault) const;
 
     const std::shared_ptr<SimulatorBackend>& keyboard() const { return keyboard_; }
-    const std::optional<std::filesystem::path>& stateFile() const { return stateFile_; }
+    const std::optional<std::filesystem::path>& stateFile() const { return options_.statePath; }
 
 private:
-    int model_;
-    bool modelNamed_;
-    std::optional<std::filesystem::path> stateFile_;
+    SimulatorOptions options_;
     std::shared_ptr<SimulatorBackend> keyboard_;
 };

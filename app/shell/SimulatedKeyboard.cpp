@@ -15,7 +15,7 @@ void printFault(const SimulatorSession& session, SimulatorSession::Fault fault) 
 bool installSimulatedKeyboard(const StartOptions& o, std::shared_ptr<SimulatorSession>& session) {
     if (!o.simulate)
         return true;
-    session = std::make_shared<SimulatorSession>(o.model, o.modelGiven, o.statePath);
+    session = std::make_shared<SimulatorSession>(o);
     if (const auto fault = session->open(); fault != SimulatorSession::Fault::None) {
         printFault(*session, fault);
         return false;

@@ -11,16 +11,14 @@
 //                          (one key) or 2 (a combination) and prints the pick
 //     --help
 
+#include "simulator/SimulatorOptions.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct StartOptions {
-    bool simulate = false;
-    int model = 1;
-    bool modelGiven = false;
-    std::optional<std::filesystem::path> statePath;
+struct StartOptions : SimulatorOptions {
     std::optional<std::filesystem::path> screenshotDir;
     int virtualKeyboard = 0; // 0: key clicks open the key editor
     bool help = false;

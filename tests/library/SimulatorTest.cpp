@@ -174,6 +174,12 @@ TEST(Simulator, LatencyAndRealTimeoutsAreOptional) {
     EXPECT_EQ(dev->read(r.data(), r.size(), 5), 0);
 }
 
+// --simulate[=MODEL] (named: with MODEL) and --state FILE.
+SimulatorOptions asked(int model, bool named, std::optional<fs::path> file) {
+    return SimulatorOptions{
+        .simulate = true, .model = model, .modelGiven = named, .statePath = file};
+}
+
 TEST(SimulatorSession, OpensByModelAndStateFile) {
     using Fault = SimulatorSession::Fault;
     TempDir dir;
@@ -202,7 +208,7 @@ TEST(SimulatorSession, OpensByModelAndStateFile) {
     };
     for (const auto& c : cases) {
         const std::string what = c.file ? c.file->filename().string() : "no file";
-        SimulatorSession session(c.model, c.named, c.file);
+        SimulatorSession session(asked(c.model, c.named, c.file));
         EXPECT_EQ(session.open(), c.fault) << what;
         if (c.fault == Fault::None) {
             EXPECT_EQ(session.keyboard()->model(), c.keyboardModel) << what;
@@ -214,24 +220,24 @@ TEST(SimulatorSession, OpensByModelAndStateFile) {
     EXPECT_FALSE(fs::exists(dir / "new.state")) << "opening writes nothing";
     EXPECT_EQ(readFile(dir / "damaged.state"), "QORVANT-SIM-STATE 1\nmodel 1\n");
 
-    SimulatorSession other(4, true, dir / "two.state");
+    SimulatorSession other(asked(4, true, dir / "two.state"));
     ASSERT_EQ(other.open(), Fault::OtherModel);
     EXPECT_EQ(other.reason(Fault::OtherModel).en, "holds a keyboard of model 2, not 4");
 }
 
 TEST(SimulatorSession, SavesTheKeyboardsMemory) {
     TempDir dir;
-    SimulatorSession session(3, true, dir / "kb.state");
+    SimulatorSession session(asked(3, true, dir / "kb.state"));
     ASSERT_EQ(session.open(), SimulatorSession::Fault::None);
     session.keyboard()->pressKey(7, 11);
     ASSERT_TRUE(session.save());
-    SimulatorSession again(1, false, dir / "kb.state");
+    SimulatorSession again(asked(1, false, dir / "kb.state"));
     ASSERT_EQ(again.open(), SimulatorSession::Fault::None);
     EXPECT_EQ(again.keyboard()->model(), 3);
     EXPECT_EQ(again.keyboard()->counter(7), 11u);
 
-    EXPECT_TRUE(SimulatorSession(1, false, std::nullopt).save()); // nothing to save
-    SimulatorSession nowhere(1, false, dir / "no" / "such" / "folder.state");
+    EXPECT_TRUE(SimulatorSession(asked(1, false, std::nullopt)).save()); // nothing to save
+    SimulatorSession nowhere(asked(1, false, dir / "no" / "such" / "folder.state"));
     ASSERT_EQ(nowhere.open(), SimulatorSession::Fault::None);
     EXPECT_FALSE(nowhere.save());
 }

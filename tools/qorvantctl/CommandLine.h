@@ -2,6 +2,8 @@
 
 #include "Text.h"
 
+#include "simulator/SimulatorOptions.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,14 +11,8 @@
 
 namespace qorvantctl {
 
-struct Options {
+struct Options : SimulatorOptions {
     bool help = false;
-    bool simulate = false;
-    int model = 1;
-    // True when the model was spelled out (--simulate=MODEL), so that a state file of
-    // another model is refused instead of silently winning.
-    bool modelGiven = false;
-    std::optional<std::filesystem::path> statePath;
     std::optional<std::filesystem::path> tracePath;
     std::string language = "en-US";
     std::string command;

@@ -142,7 +142,7 @@ void Run::setUpLink() {
     }
     std::shared_ptr<HidBackend> inner;
     if (o.simulate) {
-        simulator = std::make_unique<SimulatorSession>(o.model, o.modelGiven, o.statePath);
+        simulator = std::make_unique<SimulatorSession>(o);
         const SimulatorSession::Fault fault = simulator->open();
         if (fault != SimulatorSession::Fault::None) {
             fail(kExitUsage, o.statePath->string(), simulator->reason(fault));
