@@ -1,7 +1,8 @@
 #pragma once
 
-// Picture identifiers in the resource pack, by window role and model. Shared by the
-// program (what to load) and the skin generator (what to draw).
+// Picture identifiers in the resource pack, by window role and model (the numbers that
+// differ by model are rows of app/config/ModelTable.h). Shared by the program (what to
+// load) and the skin generator (what to draw).
 
 #include <vector>
 
