@@ -51,13 +51,14 @@ DesignArea toDesignArea(const SkinRect& r, float scale) {
 }
 
 HitZone hitTestRecords(SkinButton* records, std::size_t count, int x, int y, int clientWidth,
-                       int clientHeight, std::vector<std::size_t>* changed) {
+                       int clientHeight, std::vector<std::size_t>* changed,
+                       const RecordFilter& inPlay) {
     bool inside = false;
     for (std::size_t i = 0; i < count; ++i) {
         SkinButton& b = records[i];
         if (!b.hitArea())
             continue;
-        if (b.rect.contains(x, y)) {
+        if (b.rect.contains(x, y) && (!inPlay || inPlay(b))) {
             inside = true;
             if (!b.hover) {
                 b.hover = 1;
@@ -83,15 +84,18 @@ HitZone hitTestRecords(SkinButton* records, std::size_t count, int x, int y, int
     return HitZone::Caption;
 }
 
-int recordAt(const SkinButton* records, std::size_t count, int x, int y) {
+int recordAt(const SkinButton* records, std::size_t count, int x, int y,
+             const RecordFilter& inPlay) {
     for (std::size_t i = 0; i < count; ++i) {
-        if (records[i].hitArea() && records[i].rect.contains(x, y))
+        if (records[i].hitArea() && records[i].rect.contains(x, y) &&
+            (!inPlay || inPlay(records[i])))
             return static_cast<int>(i);
     }
     return -1;
 }
 
-int dispatchCommand(const SkinButton* records, std::size_t count, int x, int y) {
-    const int i = recordAt(records, count, x, y);
+int dispatchCommand(const SkinButton* records, std::size_t count, int x, int y,
+                    const RecordFilter& inPlay) {
+    const int i = recordAt(records, count, x, y, inPlay);
     return i < 0 ? -1 : records[i].id;
 }

@@ -7,6 +7,7 @@
 #include "app/shell/SkinButton.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // Design pixels x scale = window pixels. Only the screen height counts.
@@ -27,14 +28,22 @@ DesignArea toDesignArea(const SkinRect& windowRect, float scale);
 // What the pointer is over when it is not over a record.
 enum class HitZone { Client, BottomRight, Right, Bottom, Caption };
 
+// Which records take part at the moment (a window that shows one page of its records at a
+// time leaves the others out). Empty: all of them.
+using RecordFilter = std::function<bool(const SkinButton&)>;
+
 // Updates the hover flag of every hit area for the client point (x, y) and appends the
 // index of every record whose flag changed to `changed` (may be null). Records win over
 // the sizing strips; anything else is the caption, i.e. the window is dragged from there.
+// A record left out by inPlay counts as not under the pointer.
 HitZone hitTestRecords(SkinButton* records, std::size_t count, int x, int y, int clientWidth,
-                       int clientHeight, std::vector<std::size_t>* changed);
+                       int clientHeight, std::vector<std::size_t>* changed,
+                       const RecordFilter& inPlay = {});
 
 // The id of the first hit area containing the point, or -1.
-int dispatchCommand(const SkinButton* records, std::size_t count, int x, int y);
+int dispatchCommand(const SkinButton* records, std::size_t count, int x, int y,
+                    const RecordFilter& inPlay = {});
 
 // Index of the first hit area containing the point, or -1.
-int recordAt(const SkinButton* records, std::size_t count, int x, int y);
+int recordAt(const SkinButton* records, std::size_t count, int x, int y,
+             const RecordFilter& inPlay = {});

@@ -4,6 +4,7 @@
 #include "app/shell/Desktop.h"
 
 #include <QBitmap>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -125,14 +126,16 @@ HitZone SkinWindow::hitTest(QPoint p) {
     std::vector<std::size_t> changed;
     const QSize client = framePixelSize.isEmpty() ? size() : framePixelSize;
     const HitZone zone = hitTestRecords(buttons.data(), buttons.size(), p.x(), p.y(),
-                                        client.width(), client.height(), &changed);
+                                        client.width(), client.height(), &changed,
+                                        [this](const SkinButton& b) { return recordInPlay(b); });
     for (std::size_t i : changed)
         update(logicalRect(buttons[i].rect));
     return zone;
 }
 
 int SkinWindow::commandAt(QPoint p) const {
-    return dispatchCommand(buttons.data(), buttons.size(), p.x(), p.y());
+    return dispatchCommand(buttons.data(), buttons.size(), p.x(), p.y(),
+                           [this](const SkinButton& b) { return recordInPlay(b); });
 }
 
 void SkinWindow::clickAt(QPoint p) {
@@ -189,7 +192,8 @@ void SkinWindow::leaveEvent(QEvent* e) {
 }
 
 int SkinWindow::labelAlignment(const SkinButton& label) const {
-    switch (label.textFormat) {
+    // The value 4 (vertical centring) only matters for single lines and is not used.
+    switch (label.textFormat & 3) {
     case 0:
         return Qt::AlignLeft;
     case 2:
@@ -203,11 +207,9 @@ void SkinWindow::drawCanvas(QPainter& p) {
     const float s = skinScale();
     if (!backgroundImage.isNull())
         p.drawImage(0, 0, backgroundImage);
-    const std::string language = skinLanguage();
-    const AppResources& res = AppResources::current();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const SkinButton& b = buttons[i];
-        if (!b.used())
+        if (!b.used() || !recordInPlay(b))
             continue;
         if (!b.isLabel) {
             const QImage* source = nullptr;
@@ -220,20 +222,38 @@ void SkinWindow::drawCanvas(QPainter& p) {
                 const QRect r(a.x, a.y, a.width, a.height);
                 p.drawImage(r.topLeft(), *source, r);
             }
-        } else {
-            const std::u16string text = b.text(language);
-            if (!text.empty()) {
-                const SkinColor c = b.checked ? b.checkedTextColor : b.textColor;
-                p.setPen(QColor(c.r, c.g, c.b));
-                p.setFont(res.font(b.fontSize));
-                p.drawText(QRect(b.rect.left, b.rect.top, b.rect.width(), b.rect.height()),
-                           labelAlignment(b) | Qt::AlignTop | Qt::TextSingleLine,
-                           QString::fromStdU16String(text));
-            }
         }
+        if (b.isLabel || b.isListText)
+            drawCaption(p, b);
         afterRecordPainted(p, i);
     }
     paintExtras(p);
+}
+
+void SkinWindow::drawCaption(QPainter& p, const SkinButton& b) {
+    if (!b.showCaption)
+        return;
+    QString text = QString::fromStdU16String(b.text(skinLanguage()));
+    if (text.isEmpty())
+        return;
+    QRect r(b.rect.left, b.rect.top, b.rect.width(), b.rect.height());
+    if (!b.isLabel) {
+        const DesignArea a = toDesignArea(b.rect, skinScale());
+        r = QRect(a.x, a.y, a.width, a.height);
+    }
+    const QFont& font = AppResources::current().font(b.fontSize);
+    int flags = labelAlignment(b) | Qt::AlignTop;
+    if (!text.contains(QLatin1Char('\n'))) {
+        flags |= Qt::TextSingleLine;
+        // A name typed by the user or a long key name may be wider than its place.
+        const QFontMetrics fm(font);
+        if (fm.horizontalAdvance(text) > r.width())
+            text = fm.elidedText(text, Qt::ElideRight, r.width());
+    }
+    const SkinColor c = b.checked ? b.checkedTextColor : b.textColor;
+    p.setPen(QColor(c.r, c.g, c.b));
+    p.setFont(font);
+    p.drawText(r, flags, text);
 }
 
 QImage SkinWindow::renderCanvas() {

@@ -82,6 +82,9 @@ protected:
     // Brings record states up to date before a frame is drawn.
     virtual void beforePaint() {}
     virtual int labelAlignment(const SkinButton& label) const;
+    // Whether a record takes part in hit tests, clicks and painting now. A window that
+    // shows one page of its records at a time leaves the others out.
+    virtual bool recordInPlay(const SkinButton&) const { return true; }
 
     // Images borrowed from the application; any of them may be empty.
     void setImages(const QImage& background, const QImage& hoverImage, const QImage& checkedImage);
@@ -113,6 +116,10 @@ protected:
 
     void drawCanvas(QPainter& canvas);
     QImage renderCanvas();
+    // Draws a record's caption: a label in its design rectangle, a list row in its own
+    // rectangle brought back to design pixels. Single lines that do not fit end in "...";
+    // a caption with line breaks is set line by line.
+    void drawCaption(QPainter& p, const SkinButton& b);
 
 private:
     void applyColourKeyMask();
