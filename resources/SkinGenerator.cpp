@@ -1,6 +1,7 @@
 // Writes the skin pictures of every window as <id>.png into the folder given on the
 // command line. Run by the build; the program loads the pictures by id at start-up.
 
+#include "KeyEditorPainter.h"
 #include "SkinPainter.h"
 #include "VirtualKeyboardPainter.h"
 
@@ -76,15 +77,20 @@ int main(int argc, char** argv) {
                           [](SkinLook look) { return paintVirtualKeyboard(look); });
     ok = ok && save(dir, scrollBarImageId(), paintScrollBarSkin());
 
+    // The key editor: three pictures per category, some of them per model group.
+    std::set<int> editorDone;
+    const SkinLook looks[] = {SkinLook::Normal, SkinLook::Hover, SkinLook::Checked};
+    for (int model : {1, 2, 3, 4}) {
+        const std::vector<int> ids = keyEditorImageIds(model);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (editorDone.insert(ids[i]).second)
+                ok = ok && save(dir, ids[i],
+                                paintKeyEditor(static_cast<int>(i / 3) + 1, model, looks[i % 3]));
+    }
+
     // Windows drawn as plain panels until their own tables join the generator.
     const QRgb red = qRgb(255, 0, 0);
     const QRgb lightKey = qRgb(1, 3, 255);
-    std::set<int> editorIds;
-    for (int model : {1, 2, 3, 4})
-        for (int id : keyEditorImageIds(model))
-            editorIds.insert(id);
-    const std::vector<int> editor(editorIds.begin(), editorIds.end());
-    ok = ok && savePanels(dir, editor, 900, 620, red, QStringLiteral("QORVANT"));
     ok = ok && savePanels(dir, firmwareWindowImageIds(), 480, 300, red, QStringLiteral("QORVANT"));
     ok = ok && savePanels(dir, everyModel(backlightWindowImageIds), 1240, 670, lightKey,
                           QStringLiteral("QORVANT"));
