@@ -9,6 +9,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StartOptions.h"
 #include "app/shell/WindowMessages.h"
+#include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/Screenshots.h"
 #include "app/windows/virtualkeyboard/VirtualKeyboardDemo.h"
@@ -118,6 +119,7 @@ int CZT40App::run(int argc, char** argv) {
             status = writeMainWindowScreenshots(st, press, *o.screenshotDir) ? 0 : 1;
         } else {
             CZT40Dlg dlg(st);
+            CZT40Dlg::runKeyEditor = runKeyMapSettings;
             if (o.virtualKeyboard)
                 CZT40Dlg::runKeyEditor = [mode = o.virtualKeyboard](QWidget* owner,
                                                                     ConfigStore& s) {

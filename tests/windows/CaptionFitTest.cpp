@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 
 #include "SkinPainter.h"
+#include "app/windows/keyeditor/KeyEditorRecords.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/progress/ProgressRecords.h"
@@ -35,6 +36,10 @@ const std::vector<RecordTable>& recordTables() {
          kVirtualRecordCount,
          [](SkinButton* b, int) { fillVirtualRecords(b); },
          {1}},
+        {"key editor",
+         kKeyEditorRecordCount,
+         [](SkinButton* b, int) { fillKeyEditorRecords(b); },
+         {1}},
     };
     return tables;
 }
@@ -47,16 +52,19 @@ TEST_F(WindowFixture, EveryLabelFitsItsRectangleInBothLanguages) {
             std::vector<SkinButton> records(table.count);
             table.fill(records.data(), model);
             for (const SkinButton& b : records) {
-                if (!b.used() || !b.isLabel || !b.showCaption)
+                // Also the captions that show only at times ("Stop Rec").
+                if (!b.used() || !b.isLabel)
                     continue;
                 // The font the window draws the label with.
                 const QFontMetrics fm(AppResources::current().font(b.fontSize));
                 for (const char* language : {"zh-CN", "en-US"}) {
                     const QString text = QString::fromStdU16String(b.text(language));
-                    EXPECT_LE(fm.horizontalAdvance(text), b.rect.width())
-                        << table.window << " model " << model << " label " << b.id << " "
-                        << text.toStdString();
-                    EXPECT_LE(fm.height(), b.rect.height())
+                    const QStringList lines = text.split(QLatin1Char('\n'));
+                    for (const QString& line : lines)
+                        EXPECT_LE(fm.horizontalAdvance(line), b.rect.width())
+                            << table.window << " model " << model << " label " << b.id << " "
+                            << line.toStdString();
+                    EXPECT_LE(fm.height() * lines.size(), b.rect.height())
                         << table.window << " label " << b.id << " " << text.toStdString();
                 }
             }

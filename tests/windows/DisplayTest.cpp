@@ -4,6 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include "app/shell/SkinGeometry.h"
+#include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/progress/CZT40DialogProgress.h"
@@ -77,6 +78,11 @@ TEST_F(WindowFixture, OutlineIsCleanAtEveryScale) {
         ASSERT_TRUE(progress.setUp());
         EXPECT_EQ(fringePixels(progress.renderFrame(), progress.shape(), qRgb(255, 0, 0)), 0)
             << "progress window at scale " << store->scale;
+
+        CZT40DialogKeyMapSettings editor(*store, &main);
+        editor.setUp();
+        EXPECT_EQ(fringePixels(editor.renderFrame(), editor.shape(), qRgb(255, 0, 0)), 0)
+            << "key editor at scale " << store->scale;
     }
 }
 

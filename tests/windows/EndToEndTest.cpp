@@ -1,16 +1,20 @@
-// End to end: the program on the simulated keyboard with a state file loads a profile and
-// writes its keys; the command-line tool then reads the same keyboard memory back.
+// End to end: the program on the simulated keyboard with a state file loads a profile, or
+// has a key changed in the key editor, and writes its keys; the command-line tool then
+// reads the same keyboard memory back.
 
 #include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
 #include "app/shell/SimulatedKeyboard.h"
+#include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
 #include "simulator/SimulatorSession.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 
@@ -20,6 +24,35 @@ void writeSampleProfile(const QString& path) {
     assignList(*s, 29, 0, 2, {u"LCTRL", u"C"});
     assignList(*s, 31, 1, 4, {u"W"}).Delay = 100;
     ASSERT_TRUE(s->saveProfile(path.toStdU16String()));
+}
+
+// What `qorvantctl --simulate --state F read` finds on the keyboard, as a store; nullptr
+// when the reading failed.
+std::unique_ptr<ConfigStore> readWithTheTool(const QString& state, const QString& readBack) {
+#ifdef QORVANTCTL_PATH
+    QProcess ctl;
+    ctl.start(QStringLiteral(QORVANTCTL_PATH),
+              {QStringLiteral("--simulate"), QStringLiteral("--state"), state,
+               QStringLiteral("read"), readBack});
+    if (!ctl.waitForFinished(30000) || ctl.exitCode() != 0) {
+        ADD_FAILURE() << ctl.readAllStandardError().toStdString();
+        return nullptr;
+    }
+    auto fromTool = makeStore(1);
+    if (!fromTool->loadProfile(readBack.toStdU16String()))
+        return nullptr;
+    return fromTool;
+#else
+    // Without the tool: the saved keyboard memory itself, read with the program's own code.
+    auto again = std::make_shared<SimulatorBackend>(1);
+    if (!again->loadState(state.toStdString()))
+        return nullptr;
+    setHidBackend(again);
+    auto fresh = makeStore(1);
+    if (!fresh->device.__createDev() || !fresh->readKeysFromKeyboard(0))
+        return nullptr;
+    return fresh;
+#endif
 }
 
 void expectSampleAssignments(const ConfigStore& s) {
@@ -56,27 +89,9 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
     DeviceWorker::setAfterTransfer(nullptr);
     ASSERT_TRUE(QFile::exists(state)); // saved after the transfer
 
-#ifdef QORVANTCTL_PATH
-    const QString readBack = tmp.filePath(QStringLiteral("read.pro"));
-    QProcess ctl;
-    ctl.start(QStringLiteral(QORVANTCTL_PATH),
-              {QStringLiteral("--simulate"), QStringLiteral("--state"), state,
-               QStringLiteral("read"), readBack});
-    ASSERT_TRUE(ctl.waitForFinished(30000));
-    EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
-    auto fromTool = makeStore(1);
-    ASSERT_TRUE(fromTool->loadProfile(readBack.toStdU16String()));
+    const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("read.pro")));
+    ASSERT_TRUE(fromTool);
     expectSampleAssignments(*fromTool);
-#else
-    // Without the tool: the saved keyboard memory itself, read with the program's own code.
-    auto again = std::make_shared<SimulatorBackend>(1);
-    ASSERT_TRUE(again->loadState(state.toStdString()));
-    setHidBackend(again);
-    auto fresh = makeStore(1);
-    ASSERT_TRUE(fresh->device.__createDev());
-    ASSERT_TRUE(fresh->readKeysFromKeyboard(0));
-    expectSampleAssignments(*fresh);
-#endif
 }
 
 TEST_F(WindowFixture, DamagedStateFileIsRefused) {
@@ -93,4 +108,56 @@ TEST_F(WindowFixture, DamagedStateFileIsRefused) {
     QFile check(state);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("QORVANT-SIM-STATE 1\nmodel 9\n")); // untouched
+}
+
+TEST_F(WindowFixture, AKeyChangedInTheEditorReachesTheKeyboard) {
+    const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
+    StartOptions o;
+    o.simulate = true;
+    o.statePath = state.toStdString();
+    std::shared_ptr<SimulatorSession> program;
+    ASSERT_TRUE(installSimulatedKeyboard(o, program));
+    store->deviceType = store->device.DetectDeviceType();
+    constexpr int kKey = 50; // "K", a single key by default
+    {
+        CZT40Dlg::runKeyEditor = runKeyMapSettings; // as the program installs it
+        CZT40Dlg dlg(*store);
+        ASSERT_TRUE(dlg.setUp());
+        store->language = "en-US";
+        bool edited = false;
+        // The editor runs modally over the main window: Multimedia, Volume Up, OK.
+        QTimer::singleShot(0, [&] {
+            auto* editor =
+                dynamic_cast<CZT40DialogKeyMapSettings*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->category, 1);
+            for (int id : {kEditorFirstTab + 3, 407, int(kEditorOk)}) {
+                editor->clickAt(centre(*editor->record(id)));
+                editor->clickWaitEnded();
+            }
+            edited = true;
+        });
+        const SkinButton& key = *dlg.record(99 + kKey);
+        dlg.clickAt(centre(key));
+        CZT40Dlg::runKeyEditor = nullptr;
+        ASSERT_TRUE(edited);
+        EXPECT_EQ(store->keyMode[kKey][0], 5);
+        EXPECT_EQ(store->keyHwCode[kKey][0], 113);
+        EXPECT_EQ(store->configNotWritten, 1);
+        // The key carries the multimedia mark at its bottom centre.
+        const QImage frame = dlg.renderFrame();
+        const QPoint mark((key.rect.left + key.rect.right) / 2, key.rect.bottom - 2);
+        EXPECT_EQ(frame.pixel(mark), qRgb(255, 0, 255));
+
+        dlg.clickAt(centre(*dlg.record(kCmdWriteKeys)));
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!!"));
+        EXPECT_EQ(store->configNotWritten, 0);
+    }
+    DeviceWorker::setAfterTransfer(nullptr);
+    const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("read.pro")));
+    ASSERT_TRUE(fromTool);
+    EXPECT_EQ(fromTool->keyMode[kKey][0], 5);
+    EXPECT_EQ(fromTool->keyHwCode[kKey][0], 113);
+    EXPECT_EQ(fromTool->keyDisplayText(kKey, 0), u"VolumeUp");
 }

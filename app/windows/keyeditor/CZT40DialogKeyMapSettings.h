@@ -1,0 +1,190 @@
+#pragma once
+
+// The key assignment editor: the modal window in which one key's meaning on one layer
+// (the store's currentKey and currentLayer) is chosen among seven categories — single key
+// or combination, macro, emulation, multimedia, mouse, keyboard function, power — with
+// the three libraries of named combinations, macros and emulations beside them.
+//
+// Everything is edited in working values and working copies of the libraries; only the
+// skin OK button writes the store (the key's keyMode, keyHwCode and keyLists, and the
+// library of the category shown). Cancel, the close mark, Esc and the window manager's
+// close leave the store as it was.
+//
+// Each library panel keeps the link between the working list and the library entry it
+// was loaded from as that entry's absolute position (loadedEntry). Scrolling moves the
+// library's cursor but not the link; a row click, New, Remove and the opening reload the
+// working list and link it again. Entries only ever move by Remove, which reloads, so
+// every write-back reaches the entry the list came from.
+
+#include "app/shell/SkinWindow.h"
+
+#include "app/config/ListRecord.h"
+#include "app/windows/keyeditor/KeyEditorRecords.h"
+#include "app/windows/keyeditor/KeyRecorder.h"
+
+#include <memory>
+#include <string>
+
+class CSkinScrollBar;
+class ConfigStore;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+
+class CZT40DialogKeyMapSettings : public SkinWindow {
+public:
+    // After a release the click waits this long for a double click before it acts; a
+    // double click drops the first release and acts on the second.
+    static constexpr int kDoubleClickGuardMs = 201;
+    static constexpr int kToolTipDelayMs = 100;
+
+    CZT40DialogKeyMapSettings(ConfigStore& store, QWidget* owner);
+    ~CZT40DialogKeyMapSettings() override;
+
+    // Set-up, then the modal run: Accepted after OK (the store written), Rejected after
+    // Cancel, the close mark, Esc or the window manager's close.
+    int exec() override;
+    // Set-up without the modal run (tests, screenshots). Runs once.
+    void setUp();
+    void done(int result) override;
+
+    // --- state ---
+    int category = kCategorySingleCombo; // 1..7
+    bool editingInPlace = false;         // edit 1003 renames a library row
+    long long lastEventTime = 0;         // recorder
+    ListRecord workComboLibrary;
+    ListRecord workCombo;
+    ListRecord workMacroLibrary;
+    ListRecord workMacro;
+    ListRecord workEmulationLibrary;
+    ListRecord workEmulation;
+    int singleKeyCode = -1; // key code of the single key, -1 none
+    int singleMode = 1;     // 1 single key, 0 combination
+    // Recorder state.
+    int recordingSingle = 0;
+    int recordingCombo = 0;
+    int editingDelay = 0;
+    int lastEventCode = -1;
+    unsigned char keyDownState[256] = {};
+    int recordingMacro = 0;
+    int menuRow = -1;
+    int recordingEmulation = 0;
+    // Device key code chosen in each code category, -1 none.
+    int multimediaCode = -1;
+    int mouseCode = -1;
+    int functionCode = -1;
+    int powerCode = -1;
+
+    // --- child controls (exist after set-up) ---
+    QLineEdit* cyclesEdit = nullptr;      // 1001
+    QLineEdit* delayEdit = nullptr;       // 1002
+    QLineEdit* inPlaceEdit = nullptr;     // 1003
+    QPlainTextEdit* comboBox = nullptr;   // 1005
+    CSkinScrollBar* libraryBar = nullptr; // 1006
+    CSkinScrollBar* itemBar = nullptr;    // 1007
+    QWidget* control(int id) const;
+
+    KeyRecorder& recorder() { return *keyRecorder; }
+    ConfigStore& configStore() { return store; }
+
+    // --- records ---
+    // Index of the first record with the id; 0 when there is none.
+    int findButton(int id) const;
+    // The first record with the id; nullptr when there is none.
+    SkinButton* record(int id);
+    // Repaints the consecutive records findButton(firstId) .. + (lastId - firstId); lastId
+    // -1 repaints firstId alone.
+    void invalidateButtons(int firstId, int lastId = -1);
+
+    // --- categories ---
+    // Shows category index 0..6: its pictures, its controls, its scroll-bar ranges.
+    void selectCategory(int index);
+    // What Default does for a factory code d (-1: the key has none).
+    void applyDefaultCode(int d);
+    // The factory code Default uses for the key and layer being edited.
+    int defaultCode() const;
+
+    // --- libraries (categories 1..3) ---
+    ListRecord& workingLibrary(int category);
+    const ListRecord& workingLibrary(int category) const;
+    ListRecord& workingList(int category);
+    // Absolute position of the entry the category's working list was loaded from; -1
+    // when it belongs to none (an empty library).
+    int loadedEntry(int category) const;
+    // Stores the working list into the entry it was loaded from (nothing when none).
+    void writeBack(int category);
+    // The name proposed for a new entry: the first "New Combo n" (or the category's and
+    // language's form) that no entry carries.
+    std::u16string proposedName(int category) const;
+    // Opens edit 1003 over a record (window pixels) with a text, focused; the commit goes
+    // to the record's row.
+    void openInPlaceEditor(int recordId, const QString& text);
+    // Closes edit 1003: a library row takes its text as the entry's name, a macro row
+    // goes to the recorder's delay commit. Nothing when it is not open.
+    void commitInPlaceEditor();
+    // Scroll bar 1006 reported a scroll code (trackPos for thumb positions).
+    void libraryBarScrolled(int code, int trackPos);
+
+    // --- the click guard and the tooltip (their timers call these; tests may earlier) ---
+    bool clickPending() const;
+    void clickWaitEnded();
+    // A double click of the left button at a client point, as the mouse delivers it.
+    void doubleClickAt(QPoint clientPoint);
+    // The tooltip text on screen, empty when none shows.
+    QString toolTipShown() const;
+    bool toolTipPending() const;
+    void toolTipDelayEnded();
+
+    void handlePostedMessage(unsigned msg, std::uintptr_t w, std::intptr_t l) override;
+
+protected:
+    float skinScale() const override;
+    std::string skinLanguage() const override;
+    bool recordInPlay(const SkinButton& b) const override;
+    void onLeftButtonUp(QPoint clientPoint) override;
+    void beforePaint() override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void createControls();
+    void showAssignment();
+    void runClick(QPoint clientPoint);
+    void act(int id, int recordIndex);
+    void storeChoice();
+    void setSingleMode(bool single);
+    void chooseCode(int recordIndex);
+    void pickSingleOnVirtualKeyboard();
+    void refreshRecords();
+    void placeBar(CSkinScrollBar* bar, bool shown, const SkinRect& design, int max, int page);
+    void placeEdit(QWidget* edit, const SkinRect& design);
+    void loadEntry(int category);
+    void libraryRowClicked(int category, int row);
+    void newEntry(int category);
+    void removeEntry(int category);
+    void updateToolTip(QPoint clientPoint);
+    void hideToolTip();
+    int panelIndex(int category) const;
+
+    ConfigStore& store;
+    std::unique_ptr<KeyRecorder> keyRecorder;
+    bool setUpDone = false;
+    QTimer* clickTimer = nullptr;
+    QPoint clickPoint;
+    QTimer* toolTipTimer = nullptr;
+    QLabel* toolTipLabel = nullptr;
+    int toolTipId = -1;
+    // The entry each working list came from (Combo, Macro, Emulate), absolute positions.
+    int loaded[3] = {-1, -1, -1};
+    // Edit 1003: the record it lies over and, for a library row, the entry it renames.
+    int inPlaceRecordId = -1;
+    int renameEntry = -1;
+};
+
+// Runs the editor modally over owner for the store's currentKey and currentLayer (the
+// main window's key areas).
+int runKeyMapSettings(QWidget* owner, ConfigStore& store);
