@@ -2,6 +2,7 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/shell/Desktop.h"
+#include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/virtualkeyboard/ZT40DialogVirtual.h"
@@ -9,6 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 #include <cstdio>
@@ -28,6 +32,26 @@ void sampleAssignments(ConfigStore& store) {
     list(30, 0, 3, {u"H", u"<50 ms>", u"I"});
     list(31, 0, 4, {u"W"});
     list(44, 1, 2, {u"LCTRL", u"S"});
+
+    // Libraries for the key editor's panels; the first combination is key 29's.
+    auto entry = [](ListRecord& library, const char16_t* name,
+                    std::initializer_list<const char16_t*> items) {
+        library.setOrAppend(200000, name);
+        ListRecord& e = library.children.back();
+        for (const char16_t* item : items)
+            e.setOrAppend(20000, item);
+    };
+    entry(store.comboLibrary, u"Copy", {u"LCTRL", u"C"});
+    entry(store.comboLibrary, u"Paste", {u"LCTRL", u"V"});
+    entry(store.comboLibrary, u"Task Manager", {u"LCTRL", u"LSHIFT", u"ESC"});
+    entry(store.macroLibrary, u"Greeting",
+          {u"H Down", u"<50 ms>", u"H UP", u"<30 ms>", u"I Down", u"<42 ms>", u"I UP"});
+    entry(store.macroLibrary, u"Save and close", {u"LCTRL Down", u"<20 ms>", u"S Down"});
+    entry(store.emulationLibrary, u"Walk forward", {u"W"});
+    entry(store.emulationLibrary, u"Jump", {u"SPACEBAR"});
+    store.comboLibrary.selectIndex(0);
+    store.macroLibrary.selectIndex(0);
+    store.emulationLibrary.selectIndex(0);
 }
 
 QPoint centreOf(const SkinButton* b) {
@@ -80,6 +104,69 @@ bool shootVirtualKeyboard(QWidget* owner, ConfigStore& store, const QDir& dir,
     return ok;
 }
 
+// The key editor over the main window in every category and both languages, opened for
+// key 29 (a combination), with a choice made in each code category and the pointer
+// resting on a control (its tooltip shown where there is one).
+bool shootKeyEditor(QWidget* owner, ConfigStore& store, const QDir& dir, const QString& suffix) {
+    static const char* const kNames[] = {"single", "macro",    "emulate", "multimedia",
+                                         "mouse",  "function", "power"};
+    // Per category: the choice clicked (0: none) and the record the pointer rests on.
+    static const int kChoice[] = {0, 0, 0, 407, 506, 607, 702};
+    static const int kRest[] = {kEditorFirstComboRow + 1,
+                                kEditorFirstMacroRow + 1,
+                                kEditorRecordEmulation,
+                                405,
+                                509,
+                                616,
+                                703};
+    const std::string language = store.language;
+    const int key = store.currentKey;
+    const int layer = store.currentLayer;
+    bool ok = true;
+    for (const char* lang : {"zh-CN", "en-US"}) {
+        store.language = lang;
+        store.currentKey = 29;
+        store.currentLayer = 0;
+        const QString tag = store.isChinese() ? QStringLiteral("zh") : QStringLiteral("en");
+        CZT40DialogKeyMapSettings editor(store, owner);
+        editor.setUp();
+        editor.show();
+        for (int i = 0; i < kKeyEditorCategoryCount; ++i) {
+            auto click = [&](int id) {
+                editor.clickAt(centreOf(editor.record(id)));
+                editor.clickWaitEnded();
+            };
+            click(kEditorFirstTab + i);
+            if (kChoice[i])
+                click(kChoice[i]);
+            const qreal ratio = editor.devicePixelRatioF();
+            const QPointF at = QPointF(centreOf(editor.record(kRest[i]))) / ratio;
+            QMouseEvent move(QEvent::MouseMove, at, editor.mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&editor, &move);
+            editor.toolTipDelayEnded();
+            QApplication::processEvents();
+            QImage shot = editor.screenshot();
+            // The tooltip is a window of its own; the picture shows it where it appears.
+            if (!editor.toolTipShown().isEmpty()) {
+                if (auto* tip = editor.findChild<QLabel*>(QStringLiteral("toolTip"))) {
+                    QPainter p(&shot);
+                    const QPoint offset = (tip->pos() - editor.pos()) * ratio;
+                    p.drawImage(offset, tip->grab().toImage());
+                }
+            }
+            const QString name =
+                QStringLiteral("editor-%1-%2%3.png").arg(tag, QLatin1String(kNames[i]), suffix);
+            ok = savePicture(shot, dir, name) && ok;
+        }
+        editor.hide();
+    }
+    store.language = language;
+    store.currentKey = key;
+    store.currentLayer = layer;
+    return ok;
+}
+
 } // namespace
 
 namespace {
@@ -127,6 +214,7 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
         }
     }
     ok = shootVirtualKeyboard(&dlg, store, dir, suffix) && ok;
+    ok = shootKeyEditor(&dlg, store, dir, suffix) && ok;
     dlg.hide();
     return ok;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Pictures of the main window in both languages and on both layers, and of the virtual
-// keyboard, for the documentation. Runs without showing anything on screen when Qt's
-// offscreen platform is used.
+// Pictures of the main window in both languages and on both layers, of the virtual
+// keyboard and of the key editor, for the documentation. Runs without showing anything on screen
+// when Qt's offscreen platform is used.
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +17,8 @@ using ScreenshotKeyPresser = std::function<void(int keyIndex, int times)>;
 // and 1.5), gives a few keys sample assignments and, when keys can be pressed, counts read
 // from the keyboard, and writes main-<zh|en>-<top|fn>.png and
 // main-<zh|en>-<top|fn>-scale1.5.png into dir; then the virtual keyboard over it with a
-// single key and with a combination picked: virtual-<zh|en>-<single|combo>[-scale1.5].png.
+// single key and with a combination picked: virtual-<zh|en>-<single|combo>[-scale1.5].png;
+// and the key editor in each of its seven categories:
+// editor-<zh|en>-<single|macro|emulate|multimedia|mouse|function|power>[-scale1.5].png.
 bool writeMainWindowScreenshots(ConfigStore& store, const ScreenshotKeyPresser& press,
                                 const std::filesystem::path& dir);
