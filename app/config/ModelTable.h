@@ -31,19 +31,44 @@ struct ModelInfo {
     std::u16string_view firmwarePrefix;
     // The main window leaves out the backlight command and moves the command row left.
     bool compactMainWindow;
+    // Bluetooth devices and the wired/wireless switch: the ".BLe" models.
+    bool wireless;
+    // Lighting effects, recorded lighting and the backlight switch and colours; the models
+    // without a backlight window keep only the brightness keys (their factory tables hold
+    // none of the others).
+    bool lightingEffects;
     ModelPictures pictures;
 };
 
 namespace model_rows {
 
-inline constexpr ModelInfo kGeneral{u"537RM(XRGB)ZQ.BLe", u"537RM(XRGB)ZQ.BLe",
-                                    u"537RM(XRGB)ZQ.BLe_", false,
+inline constexpr ModelInfo kGeneral{u"537RM(XRGB)ZQ.BLe",
+                                    u"537RM(XRGB)ZQ.BLe",
+                                    u"537RM(XRGB)ZQ.BLe_",
+                                    false,
+                                    true,
+                                    true,
                                     ModelPictures{101, 102, 103, 122, {131, 132}, {142, 143}}};
-inline constexpr ModelInfo kModel2{u"537RM(S)ZQ.BLe", u"537RM(S)ZQ.Ble", u"537RM(S)ZQ.BLe_", true,
+inline constexpr ModelInfo kModel2{u"537RM(S)ZQ.BLe",
+                                   u"537RM(S)ZQ.Ble",
+                                   u"537RM(S)ZQ.BLe_",
+                                   true,
+                                   true,
+                                   false,
                                    ModelPictures{146, 148, 147, 151, {131, 132}, {142, 143}}};
-inline constexpr ModelInfo kModel3{u"537RM(S)ZQ", u"537RM(S)ZQ", u"537RM(S)ZQ_", true,
+inline constexpr ModelInfo kModel3{u"537RM(S)ZQ",
+                                   u"537RM(S)ZQ",
+                                   u"537RM(S)ZQ_",
+                                   true,
+                                   false,
+                                   false,
                                    ModelPictures{154, 155, 153, 150, {131, 132}, {142, 143}}};
-inline constexpr ModelInfo kModel4{u"537RM(XRGB)ZQ", u"537RM(XRGB)ZQ", u"537RM(XRGB)ZQ_", false,
+inline constexpr ModelInfo kModel4{u"537RM(XRGB)ZQ",
+                                   u"537RM(XRGB)ZQ",
+                                   u"537RM(XRGB)ZQ_",
+                                   false,
+                                   false,
+                                   true,
                                    ModelPictures{157, 158, 156, 152, {161, 162}, {164, 165}}};
 
 } // namespace model_rows

@@ -24,3 +24,23 @@ ListRecord& assignList(ConfigStore& store, int key, int layer, int mode,
         list.setOrAppend(static_cast<int>(list.items.size()), item); // past the end: appends
     return list;
 }
+
+ListRecord makeList(const std::vector<std::u16string>& items, int sizeOfView) {
+    ListRecord l;
+    l.SizeOfView = sizeOfView;
+    for (const auto& item : items)
+        l.setOrAppend(static_cast<int>(l.items.size()), item);
+    l.selectIndex(0); // appending moved the cursor to the end
+    return l;
+}
+
+ListRecord makeLibrary(const LibraryEntries& entries, int sizeOfView) {
+    ListRecord lib;
+    lib.SizeOfView = sizeOfView;
+    for (const auto& [name, items] : entries) {
+        lib.setOrAppend(static_cast<int>(lib.items.size()), name);
+        lib.children.back() = makeList(items, sizeOfView);
+    }
+    lib.selectIndex(0);
+    return lib;
+}

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The store is large (218 lists, the library object): keep it off the stack. Name tables
@@ -19,3 +20,11 @@ std::u16string delay(int ms);
 // for a combination, else 9); returns the list.
 ListRecord& assignList(ConfigStore& store, int key, int layer, int mode,
                        const std::vector<std::u16string>& items, int code = 0);
+
+// A list of these items with a view of sizeOfView rows, its cursor on the first item.
+ListRecord makeList(const std::vector<std::u16string>& items, int sizeOfView);
+
+// A library (combinations, macros or emulations): named entries holding the given items,
+// the cursor on the first entry.
+using LibraryEntries = std::vector<std::pair<std::u16string, std::vector<std::u16string>>>;
+ListRecord makeLibrary(const LibraryEntries& entries, int sizeOfView);

@@ -3,6 +3,7 @@
 // Cancel, the click guard, the tooltips, the three library panels and the link between a
 // working list and its library entry, and its pictures.
 
+#include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
 #include "KeyEditorPainter.h"
@@ -23,29 +24,6 @@
 #include <set>
 
 namespace {
-
-using Entries = std::vector<std::pair<std::u16string, std::vector<std::u16string>>>;
-
-// A library whose entries hold the given items.
-ListRecord makeLibrary(const Entries& entries, int sizeOfView) {
-    ListRecord lib;
-    lib.SizeOfView = sizeOfView;
-    for (const auto& [name, items] : entries) {
-        lib.setOrAppend(200000, name);
-        for (const std::u16string& item : items)
-            lib.children.back().setOrAppend(20000, item);
-    }
-    lib.selectIndex(0); // appending moved the cursor to the end
-    return lib;
-}
-
-ListRecord makeList(const std::vector<std::u16string>& items, int sizeOfView) {
-    ListRecord l;
-    l.SizeOfView = sizeOfView;
-    for (const std::u16string& item : items)
-        l.setOrAppend(20000, item);
-    return l;
-}
 
 // Everything of two lists, children and view fields included.
 bool sameList(const ListRecord& a, const ListRecord& b) {
@@ -997,7 +975,7 @@ TEST_F(KeyEditor, RemoveMovesToTheEntryThatTakesThePlace) {
 }
 
 TEST_F(KeyEditor, ScrollingMovesTheCursorAndWriteBacksReachTheLoadedEntry) {
-    Entries entries;
+    LibraryEntries entries;
     for (int i = 0; i < 12; ++i)
         entries.push_back({u"m" + QString::number(i).toStdU16String(),
                            {QStringLiteral("K%1 Down").arg(i).toStdU16String()}});

@@ -1,5 +1,7 @@
 #include "app/windows/keyeditor/KeyEditorRecords.h"
 
+#include "app/config/ModelTable.h"
+
 #include <iterator>
 
 namespace {
@@ -440,19 +442,11 @@ void fillKeyEditorRecords(SkinButton* buttons) {
 }
 
 bool editorFunctionOnModel(int hwCode, int deviceType) {
+    const ModelInfo& model = modelInfo(deviceType);
     const bool wireless = hwCode >= 167 && hwCode <= 170; // wired/wireless, Bluetooth 1..3
     // Switch, custom, effects, breathing and its frequency, colour, recorded lighting; the
     // brightness keys stay on every model.
     const bool lighting =
         (hwCode >= 135 && hwCode <= 143) || hwCode == 148 || (hwCode >= 160 && hwCode <= 165);
-    switch (deviceType) {
-    case 2:
-        return !lighting;
-    case 3:
-        return !lighting && !wireless;
-    case 4:
-        return !wireless;
-    default:
-        return true;
-    }
+    return (model.wireless || !wireless) && (model.lightingEffects || !lighting);
 }

@@ -213,8 +213,7 @@ EditorItemRows editorItemRows(int category);
 // the last 7 left unused.
 void fillKeyEditorRecords(SkinButton* buttons);
 
-// Functions of the Function category that a model group does not have, going by its name
-// (only the ".BLe" models speak Bluetooth) and by its factory tables (the models without a
-// backlight window carry none of the lighting effects). Their icons are drawn dimmed in
-// that group's picture; they can still be chosen.
+// Whether a model group's keyboards have a function of the Function category (the model
+// table says which have Bluetooth and lighting effects). The icons of the others are drawn
+// dimmed in that group's picture; they can still be chosen.
 bool editorFunctionOnModel(int hwCode, int deviceType);
