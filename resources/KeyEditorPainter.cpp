@@ -688,7 +688,8 @@ void paintSmallButton(QPainter& p, const QRect& r, SkinLook look) {
 void paintPowerButton(QPainter& p, const QRect& r, int code, SkinLook look) {
     paintButton(p, r, look);
     const QColor ink = look == SkinLook::Normal ? QColor(208, 212, 222) : QColor(255, 255, 255);
-    paintCodeSymbol(p, QRectF(r.left() + 5, r.top() + 6, 18, 18), code, ink);
+    // Small enough to leave the centred caption its room, level with its line.
+    paintCodeSymbol(p, QRectF(r.left() + 4, r.top() + 7, 15, 15), code, ink);
 }
 
 // A mouse beside the Mouse category's buttons, for orientation.

@@ -3,6 +3,7 @@
 
 #include "WindowTestSupport.h"
 
+#include "app/shell/CSkinScrollBar.h"
 #include "app/shell/SkinGeometry.h"
 #include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
@@ -10,6 +11,7 @@
 #include "app/windows/progress/CZT40DialogProgress.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -131,5 +133,22 @@ TEST_F(WindowFixture, HiDpiWindowIsDrawnOneToOneInDevicePixels) {
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&dlg, &release);
     EXPECT_EQ(store->language, "en-US");
+
+    // The key editor's child controls follow the same pixels: an edit placed at
+    // (485, 112) in window pixels lies at half that in Qt's, and a scroll bar one skin cell
+    // thick in window pixels is half a cell thick in Qt's.
+    CZT40DialogKeyMapSettings editor(*store, &dlg);
+    editor.setUp();
+    EXPECT_EQ(editor.windowPixelSize(), QSize(580, 370));
+    EXPECT_EQ(editor.size(), QSize(290, 185));
+    EXPECT_EQ(editor.cyclesEdit->geometry(), QRect(242, 56, 19, 9)); // 485..521, 112..130
+    EXPECT_EQ(editor.libraryBar->width(), 15 / 2);
+    editor.show();
+    const QPointF ok = QPointF(centre(*editor.record(kEditorOk))) / 2.0;
+    QMouseEvent okRelease(QEvent::MouseButtonRelease, ok, editor.mapToGlobal(ok), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&editor, &okRelease);
+    editor.clickWaitEnded();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
     dlg.hide();
 }

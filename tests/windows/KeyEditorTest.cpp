@@ -289,6 +289,10 @@ TEST_F(KeyEditor, OpeningOnAListSelectsItsLibraryEntryOrAddsDefault) {
         EXPECT_EQ(d->loadedEntry(kCategoryMacro), 2);
         EXPECT_EQ(d->workMacro.items, kMacroA);
         EXPECT_TRUE(checked(*d, kEditorFirstMacroRow + 2));
+        // The bar stands at the cursor: one line down is the next entry.
+        EXPECT_EQ(d->libraryBar->scrollInfo().nPos, 2);
+        d->libraryBarScrolled(kScrollLineDown, 0);
+        EXPECT_EQ(d->workMacroLibrary.CursorPos, 3);
     }
     store->keyLists[12][0] = makeList({u"Q Down"}, 9);
     auto d = open(12);
@@ -941,6 +945,7 @@ TEST_F(KeyEditor, TheSeventhCombinationScrollsTheList) {
     EXPECT_EQ(d->workComboLibrary.CursorPos, 5);
     EXPECT_EQ(d->loadedEntry(kCategorySingleCombo), 6);
     EXPECT_EQ(d->libraryBar->scrollInfo().nMax, 7 + 5);
+    EXPECT_EQ(d->libraryBar->scrollInfo().nPos, 6); // at the new entry
     EXPECT_EQ(shown(*d, kEditorFirstComboRow), u"c2");
     EXPECT_EQ(shown(*d, kEditorLastComboRow), u"c7");
     EXPECT_TRUE(checked(*d, kEditorLastComboRow));

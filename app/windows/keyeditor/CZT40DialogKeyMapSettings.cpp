@@ -358,6 +358,7 @@ void CZT40DialogKeyMapSettings::selectCategory(int index) {
     if (lib.shown) {
         const int n = static_cast<int>(workingLibrary(category).items.size());
         placeBar(libraryBar, true, lib.rect, n + lib.page - 1, lib.page);
+        followLibraryCursor();
     } else {
         libraryBar->hide();
     }
@@ -472,12 +473,25 @@ void CZT40DialogKeyMapSettings::loadEntry(int cat) {
     work.SizeOfView = editorLibraryPanel(cat).sizeOfView;
     keepViewInside(work);
     loaded[p] = held ? static_cast<int>(at) : -1;
+    if (cat == category)
+        followLibraryCursor();
     if (cat == category && cat != kCategorySingleCombo && itemBar) {
         const EditorBarPlace items = editorItemBarPlace(cat);
         placeBar(itemBar, true, items.rect, static_cast<int>(work.items.size()) + items.page - 1,
                  items.page);
         keyRecorder->loadOptionEdits();
     }
+}
+
+void CZT40DialogKeyMapSettings::followLibraryCursor() {
+    if (!libraryBar || panelIndex(category) < 0)
+        return;
+    // The thumb stands where the cursor is, so that the next step of the bar moves the
+    // cursor from there and not from wherever the bar was left.
+    const ListRecord& lib = workingLibrary(category);
+    SkinScrollInfo info = libraryBar->scrollInfo();
+    info.nPos = lib.items.empty() ? 0 : lib.ViewStartAt + lib.CursorPos;
+    libraryBar->setScrollInfo(info, CSkinScrollBar::kInfoPos);
 }
 
 void CZT40DialogKeyMapSettings::writeBack(int cat) {

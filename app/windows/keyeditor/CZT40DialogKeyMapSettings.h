@@ -163,6 +163,7 @@ private:
     void placeBar(CSkinScrollBar* bar, bool shown, const SkinRect& design, int max, int page);
     void placeEdit(QWidget* edit, const SkinRect& design);
     void loadEntry(int category);
+    void followLibraryCursor();
     void libraryRowClicked(int category, int row);
     void newEntry(int category);
     void removeEntry(int category);

@@ -1,8 +1,8 @@
 #pragma once
 
-// A way to try the virtual keyboard before the key editor exists around it
-// (QORVANT --virtual-keyboard[=MODE]): a click on a key of the main window opens the
-// picker the way the editor will, and the pick is printed instead of assigned.
+// A way to try the virtual keyboard on its own (QORVANT --virtual-keyboard[=MODE]): a
+// click on a key of the main window opens the picker instead of the key editor, and the
+// pick is printed instead of assigned.
 
 class ConfigStore;
 class QWidget;
