@@ -822,12 +822,7 @@ QImage paintKeyEditor(int category, int deviceType, SkinLook look) {
     p.setRenderHint(QPainter::TextAntialiasing);
     paintBody(p, size, qRgb(255, 0, 0), 14);
 
-    // The brand in the title row; the window draws the title itself.
-    p.setPen(kOrange);
-    p.setFont(uiFont(15, true));
-    p.drawText(QRect(20, 8, 140, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QORVANT"));
-    p.setPen(QPen(QColor(52, 57, 66), 1));
-    p.drawLine(16, 40, size.width() - 16, 40);
+    paintTitleRow(p, size, QRect(20, 8, 140, 28), 15, 40);
 
     // The page of the category below its tabs; the units beside the Macro category's
     // edits reach almost to the window's edge.

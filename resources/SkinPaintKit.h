@@ -27,6 +27,9 @@ QFont uiFont(int px, bool bold = false);
 QRect toQRect(const SkinRect& r);
 // The window's body: a rounded dark slab; everything outside is the colour key.
 void paintBody(QPainter& p, QSize size, QRgb key, int radius);
+// The title row of a dialog: the brand, left-aligned in `brand` at brandPixels, and a
+// divider across the body at dividerY. The window draws its title itself.
+void paintTitleRow(QPainter& p, QSize size, const QRect& brand, int brandPixels, int dividerY);
 // A command button in one of the three looks.
 void paintButton(QPainter& p, const QRect& r, SkinLook look);
 

@@ -48,6 +48,14 @@ void paintBody(QPainter& p, QSize size, QRgb key, int radius) {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
+void paintTitleRow(QPainter& p, QSize size, const QRect& brand, int brandPixels, int dividerY) {
+    p.setPen(kOrange);
+    p.setFont(uiFont(brandPixels, true));
+    p.drawText(brand, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QORVANT"));
+    p.setPen(QPen(QColor(52, 57, 66), 1));
+    p.drawLine(16, dividerY, size.width() - 16, dividerY);
+}
+
 void paintButton(QPainter& p, const QRect& r, SkinLook look) {
     QRectF rr = QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5);
     QLinearGradient g(rr.topLeft(), rr.bottomLeft());

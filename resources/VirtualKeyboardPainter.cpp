@@ -61,12 +61,7 @@ QImage paintVirtualKeyboard(SkinLook look) {
     p.setRenderHint(QPainter::TextAntialiasing);
     paintBody(p, size, qRgb(0, 0, 255), 16);
 
-    // The brand in the title row; the window draws the title itself.
-    p.setPen(kOrange);
-    p.setFont(uiFont(18, true));
-    p.drawText(QRect(24, 10, 200, 32), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QORVANT"));
-    p.setPen(QPen(QColor(52, 57, 66), 1));
-    p.drawLine(16, 48, size.width() - 16, 48);
+    paintTitleRow(p, size, QRect(24, 10, 200, 32), 18, 48);
 
     // The keyboard's case around the three blocks.
     paintPlate(p, QRectF(18.5, 55.5, 898, 240), 10, 1.2);

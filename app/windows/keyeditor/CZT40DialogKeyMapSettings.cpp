@@ -297,20 +297,11 @@ void CZT40DialogKeyMapSettings::showAssignment() {
         break;
     }
     case 5:
-        multimediaCode = store.keyHwCode[k][l];
-        index = 3;
-        break;
     case 6:
-        mouseCode = store.keyHwCode[k][l];
-        index = 4;
-        break;
     case 7:
-        functionCode = store.keyHwCode[k][l];
-        index = 5;
-        break;
-    case 8:
-        powerCode = store.keyHwCode[k][l];
-        index = 6;
+    case 8: // 5 -> Multimedia ... 8 -> Power
+        *codeSlot(m - 1) = store.keyHwCode[k][l];
+        index = m - 2;
         break;
     default:
         break;
@@ -797,10 +788,9 @@ void CZT40DialogKeyMapSettings::act(int id, int index) {
 void CZT40DialogKeyMapSettings::chooseCode(int index) {
     SkinButton& b = buttons[static_cast<std::size_t>(index)];
     const int cat = editorCodeCategoryOf(b.id);
-    int* code = cat == kCategoryMultimedia ? &multimediaCode
-                : cat == kCategoryMouse    ? &mouseCode
-                : cat == kCategoryFunction ? &functionCode
-                                           : &powerCode;
+    int* code = codeSlot(cat);
+    if (!code)
+        return;
     if (b.checked) {
         *code = -1;
         b.checked = 0;
@@ -901,27 +891,42 @@ void CZT40DialogKeyMapSettings::refreshRecords() {
     }
     const EditorLibraryPanel panel = editorLibraryPanel(category);
     if (panel.rowCount > 0) {
-        const ListRecord& lib = workingLibrary(category);
-        for (int r = 0; r < panel.rowCount; ++r) {
-            SkinButton* row = record(panel.firstRow + r);
-            if (!row)
-                continue;
-            const std::u16string text = lib.itemAtRow(r);
-            setSkinText(row->caption, text, text);
-            const bool held = static_cast<long long>(lib.ViewStartAt) + r <
-                              static_cast<long long>(lib.items.size());
-            row->checked = held && r == lib.CursorPos ? 1 : 0;
-        }
+        showRows(workingLibrary(category), panel.firstRow, panel.rowCount);
         keyRecorder->refreshDisplay();
         return;
     }
-    const int chosen = category == kCategoryMultimedia ? multimediaCode
-                       : category == kCategoryMouse    ? mouseCode
-                       : category == kCategoryFunction ? functionCode
-                                                       : powerCode;
+    const int* chosen = codeSlot(category);
     for (SkinButton& b : buttons)
-        if (editorCodeCategoryOf(b.id) == category)
-            b.checked = b.action == chosen ? 1 : 0;
+        if (chosen && editorCodeCategoryOf(b.id) == category)
+            b.checked = b.action == *chosen ? 1 : 0;
+}
+
+void CZT40DialogKeyMapSettings::showRows(const ListRecord& list, int firstRowId, int rowCount) {
+    for (int r = 0; r < rowCount; ++r) {
+        SkinButton* row = record(firstRowId + r);
+        if (!row)
+            continue;
+        const std::u16string text = list.itemAtRow(r);
+        setSkinText(row->caption, text, text);
+        const bool held = static_cast<long long>(list.ViewStartAt) + r <
+                          static_cast<long long>(list.items.size());
+        row->checked = held && r == list.CursorPos ? 1 : 0;
+    }
+}
+
+int* CZT40DialogKeyMapSettings::codeSlot(int cat) {
+    switch (cat) {
+    case kCategoryMultimedia:
+        return &multimediaCode;
+    case kCategoryMouse:
+        return &mouseCode;
+    case kCategoryFunction:
+        return &functionCode;
+    case kCategoryPower:
+        return &powerCode;
+    default:
+        return nullptr;
+    }
 }
 
 // --- tooltip ---

@@ -125,6 +125,11 @@ public:
     void commitInPlaceEditor();
     // Scroll bar 1006 reported a scroll code (trackPos for thumb positions).
     void libraryBarScrolled(int code, int trackPos);
+    // Fills rowCount list rows from firstRowId on with a list's items from its first
+    // visible one; the cursor row is checked.
+    void showRows(const ListRecord& list, int firstRowId, int rowCount);
+    // The chosen code of a code category (4..7); nullptr for another category.
+    int* codeSlot(int category);
 
     // --- the click guard and the tooltip (their timers call these; tests may earlier) ---
     bool clickPending() const;

@@ -21,21 +21,6 @@ void showCaptureButton(CZT40DialogKeyMapSettings& dlg, int hotId, int recordLabe
         b->showCaption = running ? 1 : 0;
 }
 
-// Item rows show the list from its first visible item on; the cursor row is checked.
-void showItemRows(CZT40DialogKeyMapSettings& dlg, const ListRecord& list, int firstRow,
-                  int rowCount) {
-    for (int r = 0; r < rowCount; ++r) {
-        SkinButton* b = dlg.record(firstRow + r);
-        if (!b)
-            continue;
-        const std::u16string text = list.itemAtRow(r);
-        setSkinText(b->caption, text, text);
-        const bool held = static_cast<long long>(list.ViewStartAt) + r <
-                          static_cast<long long>(list.items.size());
-        b->checked = held && r == list.CursorPos ? 1 : 0;
-    }
-}
-
 void setCheck(CZT40DialogKeyMapSettings& dlg, int id, bool on) {
     if (SkinButton* b = dlg.record(id))
         b->checked = on ? 1 : 0;
@@ -116,7 +101,7 @@ void KeyRecorder::refreshDisplay() {
     }
     case kCategoryMacro: {
         const ListRecord& m = dlg.workMacro;
-        showItemRows(dlg, m, kEditorFirstMacroItem, 9);
+        dlg.showRows(m, kEditorFirstMacroItem, 9);
         setCheck(dlg, kEditorPlayTimes, m.PlayMode == 0);
         setCheck(dlg, kEditorPlayWhileHeld, m.PlayMode == 1);
         setCheck(dlg, kEditorPlayToggle, m.PlayMode == 2);
@@ -129,7 +114,7 @@ void KeyRecorder::refreshDisplay() {
         break;
     }
     case kCategoryEmulate:
-        showItemRows(dlg, dlg.workEmulation, kEditorFirstEmuItem, 9);
+        dlg.showRows(dlg.workEmulation, kEditorFirstEmuItem, 9);
         showCaptureButton(dlg, kEditorRecordEmulation, kEditorRecordEmulationLabel,
                           kEditorStopEmulationLabel, dlg.recordingEmulation != 0);
         break;
