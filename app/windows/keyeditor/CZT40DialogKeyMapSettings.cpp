@@ -165,7 +165,9 @@ void CZT40DialogKeyMapSettings::setUp() {
     placeWindow(QSize(kKeyEditorDesignWidth, kKeyEditorDesignHeight));
     setWindowTitle(QString::fromUtf16(store.isChinese() ? u"按键设置面板" : u"Key Settings"));
 
-    toolTipLabel = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+    // A child of the window rather than a window of its own: the icons lie well inside the
+    // body, and the tip never waits for a window manager or leaves the dialog's screen.
+    toolTipLabel = new QLabel(this);
     toolTipLabel->setObjectName(QStringLiteral("toolTip"));
     toolTipLabel->setStyleSheet(
         QStringLiteral("QLabel { color: rgb(0,0,255); background-color: rgb(255,255,0);"
@@ -972,10 +974,14 @@ void CZT40DialogKeyMapSettings::toolTipDelayEnded() {
         return;
     toolTipLabel->setText(text);
     toolTipLabel->adjustSize();
+    // Below and right of the pointer, kept inside the window.
     const qreal ratio = pixelRatio();
-    const QPoint at = mapToGlobal(
-        QPoint(static_cast<int>(lastMouse.x() / ratio), static_cast<int>(lastMouse.y() / ratio)));
-    toolTipLabel->move(at + QPoint(12, 20));
+    QPoint at(static_cast<int>(lastMouse.x() / ratio) + 12,
+              static_cast<int>(lastMouse.y() / ratio) + 20);
+    at.setX(std::clamp(at.x(), 4, std::max(4, width() - toolTipLabel->width() - 4)));
+    at.setY(std::clamp(at.y(), 4, std::max(4, height() - toolTipLabel->height() - 4)));
+    toolTipLabel->move(at);
+    toolTipLabel->raise();
     toolTipLabel->show();
 }
 
@@ -984,7 +990,7 @@ bool CZT40DialogKeyMapSettings::toolTipPending() const {
 }
 
 QString CZT40DialogKeyMapSettings::toolTipShown() const {
-    return toolTipLabel && toolTipLabel->isVisible() ? toolTipLabel->text() : QString();
+    return toolTipLabel && !toolTipLabel->isHidden() ? toolTipLabel->text() : QString();
 }
 
 // --- keyboard and messages ---

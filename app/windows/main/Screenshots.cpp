@@ -10,9 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 
 #include <cstdio>
@@ -146,18 +144,9 @@ bool shootKeyEditor(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
             QApplication::sendEvent(&editor, &move);
             editor.toolTipDelayEnded();
             QApplication::processEvents();
-            QImage shot = editor.screenshot();
-            // The tooltip is a window of its own; the picture shows it where it appears.
-            if (!editor.toolTipShown().isEmpty()) {
-                if (auto* tip = editor.findChild<QLabel*>(QStringLiteral("toolTip"))) {
-                    QPainter p(&shot);
-                    const QPoint offset = (tip->pos() - editor.pos()) * ratio;
-                    p.drawImage(offset, tip->grab().toImage());
-                }
-            }
             const QString name =
                 QStringLiteral("editor-%1-%2%3.png").arg(tag, QLatin1String(kNames[i]), suffix);
-            ok = savePicture(shot, dir, name) && ok;
+            ok = savePicture(editor.screenshot(), dir, name) && ok;
         }
         editor.hide();
     }
