@@ -1,6 +1,7 @@
 #include "app/shell/DialogServices.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -68,6 +69,16 @@ public:
         QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
     }
 
+    QColor chooseColour(QWidget* parent, const QColor& initial) override {
+        // Qt's own chooser shows the basic and custom colours, the spectrum and the
+        // number boxes at once: the full form, on every desktop alike.
+        QColorDialog dialog(initial, parent);
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedColor();
+    }
+
 private:
     static QString runFileDialog(QWidget* parent, const QString& filter,
                                  const QString& defaultSuffix, bool save) {
@@ -108,7 +119,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text
         parent = nullptr;
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(caption);
-    box->setText(text);
+    // Texts written with Windows line ends break their lines at the LF alone.
+    box->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
     case DialogServices::Icon::Information:
         box->setIcon(QMessageBox::Information);

@@ -3,6 +3,7 @@
 // Every modal question the program asks the user goes through this interface, so window
 // tests answer from a script instead of blocking on a real box.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,9 @@ public:
     virtual int popupMenu(QWidget* parent, const QStringList& items, const QPoint& where) = 0;
     // Hands a file to the desktop's handler for its type.
     virtual void openWithDesktop(const QString& filePath) = 0;
+    // The colour chooser in its full form, starting from `initial`. An invalid colour: the
+    // user cancelled.
+    virtual QColor chooseColour(QWidget* parent, const QColor& initial) = 0;
 };
 
 // The services in use; the Qt implementation unless a test installed its own.

@@ -215,7 +215,7 @@ void SkinWindow::drawCanvas(QPainter& p) {
             const QImage* source = nullptr;
             if (b.checked)
                 source = &checkedImageSet;
-            else if (b.rect.contains(lastMouse.x(), lastMouse.y()))
+            else if (b.rect.contains(lastMouse.x(), lastMouse.y()) && showsHoverPicture(b))
                 source = &hoverImageSet;
             if (source && !source->isNull()) {
                 const DesignArea a = toDesignArea(b.rect, s);

@@ -85,6 +85,9 @@ protected:
     // Whether a record takes part in hit tests, clicks and painting now. A window that
     // shows one page of its records at a time leaves the others out.
     virtual bool recordInPlay(const SkinButton&) const { return true; }
+    // Whether a record under the mouse is drawn from the hover picture (every hit area by
+    // default; some windows keep their key areas as they are).
+    virtual bool showsHoverPicture(const SkinButton&) const { return true; }
 
     // Images borrowed from the application; any of them may be empty.
     void setImages(const QImage& background, const QImage& hoverImage, const QImage& checkedImage);

@@ -1,9 +1,10 @@
 // The standard dialogs as the program shows them: where message boxes appear, that their
-// captions have room, and which folder the file dialogs start in.
+// captions have room, which folder the file dialogs start in, and the colour chooser.
 
 #include "WindowTestSupport.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -75,5 +76,29 @@ TEST(FileDialogs, StartInTheDocumentsFolderThenInTheFolderLastUsed) {
         const auto next =
             makeFileDialog(nullptr, QStringLiteral("pro(*.pro)"), QStringLiteral("pro"), save);
         EXPECT_EQ(next->directory().absolutePath(), QDir(folder.path()).absolutePath());
+    }
+}
+
+TEST(MessageBoxes, BreakWindowsLineEndsAsLines) {
+    const auto box =
+        makeMessageBox(nullptr, QStringLiteral("first\r\nsecond"), QStringLiteral("QORVANT"),
+                       DialogServices::Buttons::Ok, DialogServices::Icon::None);
+    EXPECT_EQ(box->text(), QStringLiteral("first\nsecond"));
+}
+
+TEST(ColourChooser, StartsFromTheGivenColourAndTellsACancel) {
+    setDialogServices(nullptr); // the real chooser
+    for (bool confirm : {true, false}) {
+        QColor started;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            started = d->currentColor();
+            d->setCurrentColor(QColor(12, 200, 7));
+            QMetaObject::invokeMethod(d, confirm ? "accept" : "reject");
+        });
+        const QColor chosen = dialogServices().chooseColour(nullptr, QColor(90, 80, 70));
+        EXPECT_EQ(started, QColor(90, 80, 70));
+        EXPECT_EQ(chosen, confirm ? QColor(12, 200, 7) : QColor());
     }
 }

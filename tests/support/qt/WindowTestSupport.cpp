@@ -24,13 +24,15 @@ int ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& ca
     return a;
 }
 
-QString ScriptedDialogs::saveFileName(QWidget*, const QString&, const QString&) {
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& filter, const QString& suffix) {
     fileDialogs.push_back(QStringLiteral("save"));
+    fileFilters.push_back(filter + QLatin1Char('|') + suffix);
     return nextFile();
 }
 
-QString ScriptedDialogs::openFileName(QWidget*, const QString&, const QString&) {
+QString ScriptedDialogs::openFileName(QWidget*, const QString& filter, const QString& suffix) {
     fileDialogs.push_back(QStringLiteral("open"));
+    fileFilters.push_back(filter + QLatin1Char('|') + suffix);
     return nextFile();
 }
 
@@ -41,6 +43,15 @@ int ScriptedDialogs::popupMenu(QWidget*, const QStringList& items, const QPoint&
 
 void ScriptedDialogs::openWithDesktop(const QString& path) {
     opened.push_back(path);
+}
+
+QColor ScriptedDialogs::chooseColour(QWidget*, const QColor& initial) {
+    colourStarts.push_back(initial);
+    if (colours.empty())
+        return {};
+    const QColor c = colours.front();
+    colours.pop_front();
+    return c;
 }
 
 QString ScriptedDialogs::nextFile() {

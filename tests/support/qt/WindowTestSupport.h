@@ -46,9 +46,12 @@ public:
     std::deque<int> answers;          // for Yes/No boxes; an empty script answers No
     std::deque<QString> files;        // for file dialogs; an empty script cancels
     std::vector<QString> fileDialogs; // "save" / "open" in order
+    std::vector<QString> fileFilters; // the filter and default suffix of each, "filter|suffix"
     std::vector<QStringList> menus;
     int menuAnswer = -1;
     std::vector<QString> opened;
+    std::deque<QColor> colours;       // for the colour chooser; an empty script cancels
+    std::vector<QColor> colourStarts; // the colour each chooser started from
 
     int messageBox(QWidget*, const QString& text, const QString& caption, Buttons buttons,
                    Icon icon) override;
@@ -56,6 +59,7 @@ public:
     QString openFileName(QWidget*, const QString&, const QString&) override;
     int popupMenu(QWidget*, const QStringList& items, const QPoint&) override;
     void openWithDesktop(const QString& path) override;
+    QColor chooseColour(QWidget*, const QColor& initial) override;
 
 private:
     QString nextFile();
