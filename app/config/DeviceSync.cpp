@@ -245,7 +245,10 @@ bool ConfigStore::sendLightToKeyboard() {
             light[3 * (k - 1) + c] = lightTable[k][c];
         }
     }
-    return device.setKeyboardLightArea(light);
+    // The library answers true for every backlight write, also when the keyboard was
+    // pulled out halfway; a keyboard that is no longer attached has not taken the colours.
+    // Asking for it lists the attached devices and sends nothing to the keyboard.
+    return device.setKeyboardLightArea(light) && device.DetectDevice();
 }
 
 bool ConfigStore::readLightFromKeyboard() {
