@@ -1,6 +1,8 @@
 // Writes the skin pictures of every window as <id>.png into the folder given on the
 // command line. Run by the build; the program loads the pictures by id at start-up.
 
+#include "BacklightPainter.h"
+#include "FirmwarePainter.h"
 #include "KeyEditorPainter.h"
 #include "SkinPainter.h"
 #include "VirtualKeyboardPainter.h"
@@ -11,7 +13,6 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -34,24 +35,19 @@ bool saveTriple(const QDir& dir, const SkinImageTriple& ids,
            save(dir, ids.checked, paint(SkinLook::Checked));
 }
 
-bool savePanels(const QDir& dir, const std::vector<int>& ids, int w, int h, QRgb key,
-                const QString& title) {
-    const SkinLook looks[] = {SkinLook::Normal, SkinLook::Hover, SkinLook::Checked};
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (!save(dir, ids[i], paintPlainPanel(w, h, key, title, looks[i % 3])))
-            return false;
+// The pictures of one window for every model, each id once: the first model that brings
+// an id decides how it is drawn.
+bool saveEveryModel(const QDir& dir, std::vector<int> (*idsOf)(int deviceType),
+                    QImage (*paint)(int deviceType, SkinLook look)) {
+    const SkinLook looks[] = {SkinLook::Normal, SkinLook::Hover};
+    std::set<int> written;
+    for (int model : {1, 2, 3, 4}) {
+        const std::vector<int> ids = idsOf(model);
+        for (std::size_t i = 0; i < ids.size() && i < 2; ++i)
+            if (written.insert(ids[i]).second && !save(dir, ids[i], paint(model, looks[i])))
+                return false;
+    }
     return true;
-}
-
-// The pictures of one window for every model, each once, in the order the models bring
-// them.
-std::vector<int> everyModel(std::vector<int> (*idsOf)(int deviceType)) {
-    std::vector<int> all;
-    for (int model : {1, 2, 3, 4})
-        for (int id : idsOf(model))
-            if (std::find(all.begin(), all.end(), id) == all.end())
-                all.push_back(id);
-    return all;
 }
 
 } // namespace
@@ -76,6 +72,11 @@ int main(int argc, char** argv) {
     ok = ok && saveTriple(dir, virtualKeyboardImageIds(),
                           [](SkinLook look) { return paintVirtualKeyboard(look); });
     ok = ok && save(dir, scrollBarImageId(), paintScrollBarSkin());
+    const std::vector<int> firmware = firmwareWindowImageIds();
+    ok = ok && saveTriple(dir, {firmware[0], firmware[1], firmware[2]},
+                          [](SkinLook look) { return paintFirmwareWindow(look); });
+    ok = ok && saveEveryModel(dir, backlightWindowImageIds, paintBacklightWindow);
+    ok = ok && saveEveryModel(dir, multiColourWindowImageIds, paintMultiColourWindow);
 
     // The key editor: three pictures per category, some of them per model group.
     std::set<int> editorDone;
@@ -88,14 +89,6 @@ int main(int argc, char** argv) {
                                 paintKeyEditor(static_cast<int>(i / 3) + 1, model, looks[i % 3]));
     }
 
-    // Windows drawn as plain panels until their own tables join the generator.
-    const QRgb red = qRgb(255, 0, 0);
-    const QRgb lightKey = qRgb(1, 3, 255);
-    ok = ok && savePanels(dir, firmwareWindowImageIds(), 480, 300, red, QStringLiteral("QORVANT"));
-    ok = ok && savePanels(dir, everyModel(backlightWindowImageIds), 1240, 670, lightKey,
-                          QStringLiteral("QORVANT"));
-    ok = ok && savePanels(dir, everyModel(multiColourWindowImageIds), 480, 360, lightKey,
-                          QStringLiteral("QORVANT"));
     // Icons have their own numbers, apart from the pictures (128 is also a picture).
     const QString iconPath = dir.filePath(QStringLiteral("icon-%1.png").arg(kAppIconId));
     if (!paintAppIcon(64).save(iconPath)) {

@@ -42,6 +42,8 @@ struct KeyColours {
 };
 // The main window's key caps: unassigned, hovered, assigned.
 KeyColours keyColours(SkinLook look);
+// A picked or selected key: it glows orange.
+KeyColours pickedKeyColours();
 
 // A key cap's outline: the side inset into the key's rectangle, the face into the side.
 // The defaults are the main window's keys.
@@ -56,6 +58,10 @@ QRectF capFace(const QRect& r, const CapShape& shape);
 QRectF paintCapBody(QPainter& p, const QRect& r, const KeyColours& c, const CapShape& shape);
 // Sets a laid-out legend from the top left of its area, or centred in it.
 void drawLegend(QPainter& p, const LegendLayout& l, const QColor& colour, bool centred);
+// A key cap of a keyboard picture with its name from the top left of the face; the media
+// keys (kFirstMediaKey..kLastMediaKey) show their symbols instead.
+void paintKeyCap(QPainter& p, const QRect& r, int key, const QString& legend, const KeyColours& c,
+                 const CapShape& shape);
 
 // The keyboard's dark case behind its keys.
 void paintPlate(QPainter& p, const QRectF& r, qreal radius, qreal penWidth);
@@ -63,5 +69,8 @@ void paintPlate(QPainter& p, const QRectF& r, qreal radius, qreal penWidth);
 void paintTextBoxFrame(QPainter& p, const SkinRect& box);
 // A close mark; hot adds the red hover plate.
 void paintCloseMark(QPainter& p, const QRectF& r, bool hot);
+// A progress bar's track; filled adds the bar's full fill (the picture the bar is copied
+// from).
+void paintProgressTrack(QPainter& p, const QRect& track, bool filled);
 
 } // namespace skinkit

@@ -109,6 +109,11 @@ KeyColours keyColours(SkinLook look) {
     return {QColor(44, 48, 56), QColor(58, 63, 73), QColor(22, 24, 28), QColor(92, 99, 113), kText};
 }
 
+KeyColours pickedKeyColours() {
+    return {QColor(150, 70, 8), QColor(214, 104, 14), QColor(70, 32, 4), QColor(255, 170, 90),
+            QColor(255, 255, 255)};
+}
+
 QRectF capFace(const QRect& r, const CapShape& shape) {
     const qreal o = shape.outerInset;
     const QMarginsF& m = shape.faceInsets;
@@ -149,6 +154,22 @@ void paintTextBoxFrame(QPainter& p, const SkinRect& box) {
         6, 6);
 }
 
+void paintProgressTrack(QPainter& p, const QRect& r, bool filled) {
+    const QRectF track(r);
+    p.setPen(QPen(QColor(60, 64, 74), 1));
+    p.setBrush(QColor(12, 13, 16));
+    p.drawRoundedRect(track.adjusted(-2.5, -2.5, 2.5, 2.5), 5, 5);
+    if (!filled)
+        return;
+    QLinearGradient g(track.topLeft(), track.bottomLeft());
+    g.setColorAt(0, QColor(255, 150, 40));
+    g.setColorAt(1, QColor(220, 90, 0));
+    const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(track, g);
+    p.setRenderHint(QPainter::Antialiasing, smooth);
+}
+
 void paintCloseMark(QPainter& p, const QRectF& c, bool hot) {
     if (hot) {
         p.setPen(Qt::NoPen);
@@ -161,11 +182,7 @@ void paintCloseMark(QPainter& p, const QRectF& c, bool hot) {
     p.drawLine(m + QPointF(-5, 5), m + QPointF(5, -5));
 }
 
-} // namespace skinkit
-
 namespace {
-
-using namespace skinkit;
 
 // The media keys carry the symbols printed on real keyboards: their names do not fit a
 // standard key at a readable size.
@@ -210,12 +227,20 @@ bool paintMediaSymbol(QPainter& p, const QRectF& face, int key, const QColor& co
     return true;
 }
 
-void paintKey(QPainter& p, const QRect& r, int key, const QString& legend, SkinLook look) {
-    const KeyColours c = keyColours(look);
-    const QRectF face = paintCapBody(p, r, c, CapShape{});
+} // namespace
+
+void paintKeyCap(QPainter& p, const QRect& r, int key, const QString& legend, const KeyColours& c,
+                 const CapShape& shape) {
+    const QRectF face = paintCapBody(p, r, c, shape);
     if (!paintMediaSymbol(p, face, key, c.legend))
         drawLegend(p, layoutLegend(face.toRect(), legend), c.legend, false);
 }
+
+} // namespace skinkit
+
+namespace {
+
+using namespace skinkit;
 
 void paintTitleButton(QPainter& p, const QRect& r, int id, SkinLook look) {
     const QRectF c = QRectF(r).adjusted(1, 3, -1, -3);
@@ -264,15 +289,11 @@ QImage paintMainWindow(int deviceType, SkinLook look) {
     paintBody(p, size, qRgb(0, 0, 255), 18);
 
     // Brand and model in the title row.
-    p.setPen(kOrange);
-    p.setFont(uiFont(24, true));
-    p.drawText(QRect(24, 16, 300, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QORVANT"));
+    paintTitleRow(p, size, QRect(24, 16, 300, 34), 24, 66);
     p.setPen(QColor(140, 146, 158));
     p.setFont(uiFont(13));
     p.drawText(QRect(170, 16, 400, 34), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromStdU16String(std::u16string(modelInfo(deviceType).name)));
-    p.setPen(QPen(QColor(52, 57, 66), 1));
-    p.drawLine(16, 66, size.width() - 16, 66);
 
     // The keyboard's case.
     paintPlate(p, QRectF(108, 152, 1060, 324), 12, 1.5);
@@ -304,7 +325,8 @@ QImage paintMainWindow(int deviceType, SkinLook look) {
             continue;
         const QRect r = toQRect(b.rect);
         if (b.key >= 1) {
-            paintKey(p, r, b.key, QString::fromStdU16String(b.text("en-US")), look);
+            paintKeyCap(p, r, b.key, QString::fromStdU16String(b.text("en-US")), keyColours(look),
+                        CapShape{});
         } else if (b.id == kCmdHelp || b.id == kCmdHide || b.id == kCmdExit) {
             paintTitleButton(p, r, b.id, look);
         } else if (b.id == kCmdLayer) {
@@ -328,18 +350,9 @@ QImage paintProgressWindow(SkinLook look) {
     p.drawLine(14, 54, size.width() - 14, 54);
 
     // The bar's track; the checked picture holds the full fill.
-    const QRectF track(kProgressBarLeft, kProgressBarTop, kProgressBarWidth, kProgressBarHeight);
-    p.setPen(QPen(QColor(60, 64, 74), 1));
-    p.setBrush(QColor(12, 13, 16));
-    p.drawRoundedRect(track.adjusted(-2.5, -2.5, 2.5, 2.5), 5, 5);
-    if (look == SkinLook::Checked) {
-        QLinearGradient g(track.topLeft(), track.bottomLeft());
-        g.setColorAt(0, QColor(255, 150, 40));
-        g.setColorAt(1, QColor(220, 90, 0));
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(track, g);
-        p.setRenderHint(QPainter::Antialiasing, true);
-    }
+    paintProgressTrack(
+        p, QRect(kProgressBarLeft, kProgressBarTop, kProgressBarWidth, kProgressBarHeight),
+        look == SkinLook::Checked);
     for (const SkinButton& b : records) {
         if (!b.hitArea())
             continue;
@@ -350,18 +363,6 @@ QImage paintProgressWindow(SkinLook look) {
             paintButton(p, r, look);
         }
     }
-    return img;
-}
-
-QImage paintPlainPanel(int width, int height, QRgb key, const QString& title, SkinLook look) {
-    const QSize size(width, height);
-    QImage img(size, QImage::Format_RGB32);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintBody(p, size, key, 14);
-    p.setPen(look == SkinLook::Normal ? QColor(140, 146, 158) : kOrange);
-    p.setFont(uiFont(12));
-    p.drawText(QRect(16, 10, width - 32, 24), Qt::AlignLeft | Qt::AlignVCenter, title);
     return img;
 }
 

@@ -25,8 +25,7 @@ KeyColours pickerKeyColours(SkinLook look) {
     case SkinLook::Checked:
         break;
     }
-    return {QColor(150, 70, 8), QColor(214, 104, 14), QColor(70, 32, 4), QColor(255, 170, 90),
-            QColor(255, 255, 255)};
+    return pickedKeyColours();
 }
 
 // Slim bezels, so that the legend gets most of the 34-pixel key.
