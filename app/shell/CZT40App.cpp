@@ -9,6 +9,8 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StartOptions.h"
 #include "app/shell/WindowMessages.h"
+#include "app/windows/backlight/CZT40DialogBkLightSettings.h"
+#include "app/windows/firmware/CZT40DialogFirmwareUpdate.h"
 #include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/Screenshots.h"
@@ -51,6 +53,18 @@ int CZT40App::detectModelShowingProgress(CZT40HWI& device,
         window->raise();
         QCoreApplication::processEvents();
     });
+}
+
+void CZT40App::installWindowRunners() {
+    CZT40Dlg::runKeyEditor = runKeyMapSettings;
+    CZT40Dlg::runBacklight = [](QWidget* owner, ConfigStore& s) {
+        CZT40DialogBkLightSettings window(s, owner);
+        return window.exec();
+    };
+    CZT40Dlg::runFirmware = [](QWidget* owner, ConfigStore& s) {
+        CZT40DialogFirmwareUpdate window(s, owner);
+        return window.exec();
+    };
 }
 
 int CZT40App::run(int argc, char** argv) {
@@ -118,8 +132,8 @@ int CZT40App::run(int argc, char** argv) {
                 };
             status = writeMainWindowScreenshots(st, press, *o.screenshotDir) ? 0 : 1;
         } else {
+            installWindowRunners();
             CZT40Dlg dlg(st);
-            CZT40Dlg::runKeyEditor = runKeyMapSettings;
             if (o.virtualKeyboard)
                 CZT40Dlg::runKeyEditor = [mode = o.virtualKeyboard](QWidget* owner,
                                                                     ConfigStore& s) {

@@ -26,6 +26,10 @@ public:
                                           const std::function<void(int ms)>& pause);
     static constexpr int kDetectionCalls = 12;
 
+    // Hands the main window the windows its commands open (key editor, backlight, firmware
+    // update).
+    static void installWindowRunners();
+
     // The whole run; returns the process exit status.
     static int run(int argc, char** argv);
 };

@@ -5,6 +5,8 @@
 #include "WindowTestSupport.h"
 
 #include "SkinPainter.h"
+#include "app/windows/backlight/BacklightRecords.h"
+#include "app/windows/firmware/FirmwareRecords.h"
 #include "app/windows/keyeditor/KeyEditorRecords.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
@@ -40,6 +42,15 @@ const std::vector<RecordTable>& recordTables() {
          kKeyEditorRecordCount,
          [](SkinButton* b, int) { fillKeyEditorRecords(b); },
          {1}},
+        {"backlight",
+         kBacklightRecordCount,
+         [](SkinButton* b, int) { fillBacklightRecords(b); },
+         {1}},
+        {"multi-key",
+         kMultiColourRecordCount,
+         [](SkinButton* b, int) { fillMultiColourRecords(b); },
+         {1}},
+        {"firmware", kFirmwareRecordCount, [](SkinButton* b, int) { fillFirmwareRecords(b); }, {1}},
     };
     return tables;
 }
