@@ -65,7 +65,7 @@ const char* startOptionsHelp() {
            "  --simulate[=MODEL]  use the built-in simulated keyboard of model 1..5 (default 1)\n"
            "  --state FILE        with --simulate: the simulated keyboard's memory lives in FILE\n"
            "                      (read at start when it exists, saved after every transfer)\n"
-           "  --screenshot DIR    save pictures of the main window and the virtual keyboard\n"
+           "  --screenshot DIR    save pictures of the main window and the windows it opens\n"
            "                      in DIR and end\n"
            "  --virtual-keyboard[=MODE]\n"
            "                      a click on a key opens the virtual keyboard, MODE 1 for one\n"

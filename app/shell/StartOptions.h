@@ -5,7 +5,7 @@
 //     --simulate[=MODEL]   run against the built-in simulated keyboard of model 1..5
 //     --state FILE         with --simulate: the simulated keyboard's memory lives in FILE
 //                          (loaded at start when it exists, saved after every transfer)
-//     --screenshot DIR     write pictures of the main window and the virtual keyboard to
+//     --screenshot DIR     write pictures of the main window and the windows it opens to
 //                          DIR and end
 //     --virtual-keyboard[=MODE]  a click on a key opens the virtual keyboard in mode 1
 //                          (one key) or 2 (a combination) and prints the pick

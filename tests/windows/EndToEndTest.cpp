@@ -1,11 +1,13 @@
-// End to end: the program on the simulated keyboard with a state file loads a profile, or
-// has a key changed in the key editor, and writes its keys; the command-line tool then
-// reads the same keyboard memory back.
+// End to end: the program on the simulated keyboard with a state file loads a profile, has
+// a key changed in the key editor or colours keys in the backlight window, and writes to
+// the keyboard; the command-line tool then reads the same keyboard memory back.
 
 #include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
 #include "app/shell/SimulatedKeyboard.h"
+#include "app/windows/backlight/BacklightRecords.h"
+#include "app/windows/backlight/CZT40DialogBkLightSettings.h"
 #include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
@@ -49,7 +51,8 @@ std::unique_ptr<ConfigStore> readWithTheTool(const QString& state, const QString
         return nullptr;
     setHidBackend(again);
     auto fresh = makeStore(1);
-    if (!fresh->device.__createDev() || !fresh->readKeysFromKeyboard(0))
+    if (!fresh->device.__createDev() || !fresh->readKeysFromKeyboard(0) ||
+        !fresh->readLightFromKeyboard())
         return nullptr;
     return fresh;
 #endif
@@ -62,6 +65,14 @@ void expectSampleAssignments(const ConfigStore& s) {
     EXPECT_EQ(s.keyLists[31][1].Delay, 100);
 }
 
+// What QORVANT --simulate --state F does at start.
+void startSimulated(const QString& state, std::shared_ptr<SimulatorSession>& program) {
+    StartOptions o;
+    o.simulate = true;
+    o.statePath = state.toStdString();
+    ASSERT_TRUE(installSimulatedKeyboard(o, program));
+}
+
 } // namespace
 
 TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
@@ -69,12 +80,8 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
     const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
     writeSampleProfile(profile);
 
-    // What QORVANT --simulate --state F does at start.
-    StartOptions o;
-    o.simulate = true;
-    o.statePath = state.toStdString();
     std::shared_ptr<SimulatorSession> program;
-    ASSERT_TRUE(installSimulatedKeyboard(o, program));
+    startSimulated(state, program);
     store->deviceType = store->device.DetectDeviceType();
     {
         CZT40Dlg dlg(*store);
@@ -92,6 +99,42 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
     const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("read.pro")));
     ASSERT_TRUE(fromTool);
     expectSampleAssignments(*fromTool);
+}
+
+TEST_F(WindowFixture, ColoursSetInTheBacklightWindowAreReadBackByTheTool) {
+    const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
+    std::shared_ptr<SimulatorSession> program;
+    startSimulated(state, program);
+    store->deviceType = store->device.DetectDeviceType();
+    store->scale = 1.0f;
+    store->language = "en-US";
+    ASSERT_TRUE(store->device.__createDev());
+    const std::pair<int, QColor> keys[] = {
+        {1, QColor(255, 0, 0)}, {54, QColor(0, 128, 255)}, {108, QColor(12, 34, 56)}};
+    {
+        CZT40DialogBkLightSettings window(*store, nullptr);
+        window.setUp();
+        for (const auto& [key, colour] : keys) {
+            dialogs->colours = {colour};
+            window.clickAt(centre(*window.record(kLightFirstKey - 1 + key)));
+        }
+        window.clickAt(centre(*window.record(kLightWrite)));
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!"));
+    }
+    DeviceWorker::setAfterTransfer(nullptr);
+
+    const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("light.pro")));
+    ASSERT_TRUE(fromTool);
+    for (int key = 1; key <= 108; ++key) {
+        QColor expected(0, 0, 0);
+        for (const auto& [k, colour] : keys)
+            if (k == key)
+                expected = colour;
+        const int* e = fromTool->lightTable[key];
+        EXPECT_EQ(QColor(e[0], e[1], e[2]), expected) << key;
+    }
 }
 
 TEST_F(WindowFixture, DamagedStateFileIsRefused) {
@@ -112,11 +155,8 @@ TEST_F(WindowFixture, DamagedStateFileIsRefused) {
 
 TEST_F(WindowFixture, AKeyChangedInTheEditorReachesTheKeyboard) {
     const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
-    StartOptions o;
-    o.simulate = true;
-    o.statePath = state.toStdString();
     std::shared_ptr<SimulatorSession> program;
-    ASSERT_TRUE(installSimulatedKeyboard(o, program));
+    startSimulated(state, program);
     store->deviceType = store->device.DetectDeviceType();
     constexpr int kKey = 50; // "K", a single key by default
     {

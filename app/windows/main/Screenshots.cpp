@@ -1,7 +1,12 @@
 #include "app/windows/main/Screenshots.h"
 
 #include "app/config/ConfigStore.h"
+#include "app/shell/AppResources.h"
 #include "app/shell/Desktop.h"
+#include "app/windows/backlight/CZT40DialogBkLightMultiSelect.h"
+#include "app/windows/backlight/CZT40DialogBkLightSettings.h"
+#include "app/windows/firmware/CZT40DialogFirmwareUpdate.h"
+#include "app/windows/firmware/FirmwareRecords.h"
 #include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
@@ -13,7 +18,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -156,6 +163,96 @@ bool shootKeyEditor(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
     return ok;
 }
 
+// A rainbow across the keyboard, left to right, with the arrow keys white.
+void sampleColours(int (*table)[3]) {
+    // From the design rectangles, so that every scale shows the same colours.
+    std::vector<SkinButton> keyAreas(kLightKeyAreaCount);
+    fillLightKeyAreas(keyAreas.data());
+    for (const SkinButton& b : keyAreas) {
+        const int centre = (b.rect.left + b.rect.right) / 2;
+        QColor c = QColor::fromHsv(std::clamp((centre - 100) * 300 / 1060, 0, 359), 255, 255);
+        if (b.key >= 84 && b.key <= 87)
+            c = Qt::white;
+        table[b.key][0] = c.red();
+        table[b.key][1] = c.green();
+        table[b.key][2] = c.blue();
+    }
+}
+
+// The backlight window and the multi-key window over the main window in both languages,
+// for model 1 and for model 4 (whose pictures differ), keys coloured and W, A, S, D picked.
+bool shootBacklight(QWidget* owner, ConfigStore& store, const QDir& dir, const QString& suffix) {
+    const std::string language = store.language;
+    const int model = store.deviceType;
+    bool ok = true;
+    for (int shownModel : {1, 4}) {
+        store.deviceType = shownModel;
+        AppResources::current().loadPictures(shownModel, AppResources::defaultPackDir());
+        for (const char* lang : {"zh-CN", "en-US"}) {
+            store.language = lang;
+            const QString tag =
+                QStringLiteral("%1-model%2%3")
+                    .arg(store.isChinese() ? QStringLiteral("zh") : QStringLiteral("en"))
+                    .arg(shownModel)
+                    .arg(suffix);
+            CZT40DialogBkLightSettings light(store, owner);
+            light.setUp();
+            sampleColours(light.colours);
+            light.show();
+            light.hitTest(centreOf(light.record(kLightWrite)));
+            QApplication::processEvents();
+            ok =
+                savePicture(light.screenshot(), dir, QStringLiteral("backlight-%1.png").arg(tag)) &&
+                ok;
+
+            std::memcpy(store.lightScratch, light.colours, sizeof light.colours);
+            CZT40DialogBkLightMultiSelect multi(store, &light);
+            multi.setUp();
+            for (int key : {30, 43, 44, 45}) // W, A, S, D
+                multi.clickAt(centreOf(multi.record(99 + key)));
+            multi.show();
+            multi.hitTest(centreOf(multi.record(kMultiSetColour)));
+            QApplication::processEvents();
+            ok = savePicture(multi.screenshot(), dir, QStringLiteral("multikey-%1.png").arg(tag)) &&
+                 ok;
+            multi.hide();
+            light.hide();
+        }
+    }
+    store.deviceType = model;
+    AppResources::current().loadPictures(model, AppResources::defaultPackDir());
+    store.language = language;
+    return ok;
+}
+
+// The firmware window in both languages with the keyboard's version, a file chosen and a
+// download on its way.
+bool shootFirmware(QWidget* owner, ConfigStore& store, const QDir& dir, const QString& suffix) {
+    const std::string language = store.language;
+    bool ok = true;
+    for (const char* lang : {"zh-CN", "en-US"}) {
+        store.language = lang;
+        CZT40DialogFirmwareUpdate firmware(store, owner);
+        firmware.setUp();
+        firmware.chooseFile(QDir::home().filePath(
+            QStringLiteral("Downloads/%1V1.14.bin")
+                .arg(QString::fromStdU16String(
+                    CZT40DialogFirmwareUpdate::requiredPrefix(store.deviceType)))));
+        firmware.handlePostedMessage(kMsgProgress, 93, 0);
+        firmware.show();
+        firmware.hitTest(centreOf(firmware.record(kFirmwareUpdate)));
+        QApplication::processEvents();
+        ok = savePicture(firmware.screenshot(), dir,
+                         QStringLiteral("firmware-%1%2.png")
+                             .arg(store.isChinese() ? QStringLiteral("zh") : QStringLiteral("en"),
+                                  suffix)) &&
+             ok;
+        firmware.hide();
+    }
+    store.language = language;
+    return ok;
+}
+
 } // namespace
 
 namespace {
@@ -204,6 +301,8 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
     }
     ok = shootVirtualKeyboard(&dlg, store, dir, suffix) && ok;
     ok = shootKeyEditor(&dlg, store, dir, suffix) && ok;
+    ok = shootBacklight(&dlg, store, dir, suffix) && ok;
+    ok = shootFirmware(&dlg, store, dir, suffix) && ok;
     dlg.hide();
     return ok;
 }
