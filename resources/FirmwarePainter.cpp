@@ -17,9 +17,7 @@ QImage paintFirmwareWindow(SkinLook look) {
     QImage img(size, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    paintBody(p, size, qRgb(255, 0, 0), 14);
-    p.setPen(QPen(QColor(52, 57, 66), 1));
-    p.drawLine(14, 54, size.width() - 14, 54);
+    paintDialogBody(p, size);
 
     paintTextBoxFrame(p, kFirmwareVersionBoxRect);
     // The file box's caption ends just before the box: its frame keeps closer on the left.

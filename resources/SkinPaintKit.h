@@ -30,6 +30,9 @@ void paintBody(QPainter& p, QSize size, QRgb key, int radius);
 // The title row of a dialog: the brand, left-aligned in `brand` at brandPixels, and a
 // divider across the body at dividerY. The window draws its title itself.
 void paintTitleRow(QPainter& p, QSize size, const QRect& brand, int brandPixels, int dividerY);
+// The body of the small dialogs (progress, firmware update): the slab cut out of their red
+// colour key and the line under the title.
+void paintDialogBody(QPainter& p, QSize size);
 // A command button in one of the three looks.
 void paintButton(QPainter& p, const QRect& r, SkinLook look);
 

@@ -56,6 +56,12 @@ void paintTitleRow(QPainter& p, QSize size, const QRect& brand, int brandPixels,
     p.drawLine(16, dividerY, size.width() - 16, dividerY);
 }
 
+void paintDialogBody(QPainter& p, QSize size) {
+    paintBody(p, size, qRgb(255, 0, 0), 14);
+    p.setPen(QPen(QColor(52, 57, 66), 1));
+    p.drawLine(14, 54, size.width() - 14, 54);
+}
+
 void paintButton(QPainter& p, const QRect& r, SkinLook look) {
     QRectF rr = QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5);
     QLinearGradient g(rr.topLeft(), rr.bottomLeft());
@@ -345,9 +351,7 @@ QImage paintProgressWindow(SkinLook look) {
     QImage img(size, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    paintBody(p, size, qRgb(255, 0, 0), 14);
-    p.setPen(QPen(QColor(52, 57, 66), 1));
-    p.drawLine(14, 54, size.width() - 14, 54);
+    paintDialogBody(p, size);
 
     // The bar's track; the checked picture holds the full fill.
     paintProgressTrack(

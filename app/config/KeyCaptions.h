@@ -37,3 +37,26 @@ constexpr const char16_t* keyCaption(int keyIndex) {
                ? kKeyCaptions[static_cast<std::size_t>(keyIndex)]
                : u"";
 }
+
+// The tip of key index 1..108: its caption, except for the keys whose caption does not
+// say which of two alike keys is meant.
+constexpr const char16_t* keyTip(int keyIndex) {
+    switch (keyIndex) {
+    case 68:
+        return u"LWin";
+    case 69:
+        return u"LAlt";
+    case 71:
+        return u"RAlt";
+    case 72:
+        return u"RWin";
+    case 73:
+        return u"RightApp";
+    case 74:
+        return u"RCtrl";
+    case 75:
+        return u"PrintScreen";
+    default:
+        return keyCaption(keyIndex);
+    }
+}

@@ -67,3 +67,14 @@ inline void setSkinText(SkinText& text, std::u16string zh, std::u16string en) {
     text.emplace("zh-CN", std::move(zh));
     text.emplace("en-US", std::move(en));
 }
+
+// Fills a command's record: its id, whether it is a label, its caption pair, its tip (the
+// same text in both languages) and its rectangle in design pixels.
+inline void fillSkinRecord(SkinButton& b, int id, bool isLabel, std::u16string zh,
+                           std::u16string en, const std::u16string& tip, SkinRect rect) {
+    b.id = id;
+    b.isLabel = isLabel ? 1 : 0;
+    b.rect = rect;
+    setSkinText(b.caption, std::move(zh), std::move(en));
+    setSkinText(b.tip, tip, tip);
+}

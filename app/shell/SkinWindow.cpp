@@ -138,6 +138,13 @@ int SkinWindow::commandAt(QPoint p) const {
                            [this](const SkinButton& b) { return recordInPlay(b); });
 }
 
+SkinButton* SkinWindow::hitRecord(int id) {
+    for (SkinButton& b : buttons)
+        if (b.id == id && b.hitArea())
+            return &b;
+    return nullptr;
+}
+
 void SkinWindow::clickAt(QPoint p) {
     onLeftButtonUp(p);
 }

@@ -45,6 +45,9 @@ public:
     HitZone hitTest(QPoint clientPoint);
     // The command of a click at a client point (-1: none).
     int commandAt(QPoint clientPoint) const;
+    // The record that takes the clicks for an id: a button or key area, never the label
+    // with the same id; nullptr when there is none.
+    SkinButton* hitRecord(int id);
     // Runs a left-button release at a client point, as a click would.
     void clickAt(QPoint clientPoint);
 

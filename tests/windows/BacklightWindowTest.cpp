@@ -75,7 +75,7 @@ protected:
             if (multi->isVisible())
                 multi->reject();
         });
-        click(w, w.record(kLightMultiKey));
+        click(w, w.hitRecord(kLightMultiKey));
         EXPECT_TRUE(ran);
     }
 };
@@ -220,7 +220,7 @@ TEST_F(Backlight, KeyClickChoosesFromTheKeysColour) {
         counter.paints = 0;
         if (c.answer.isValid())
             dialogs->colours = {c.answer};
-        click(*w, w->record(99 + 29));
+        click(*w, w->hitRecord(99 + 29));
         QCoreApplication::processEvents();
         EXPECT_EQ(dialogs->colourStarts.back(), QColor(10, 20, 30));
         EXPECT_EQ(entry(w->colours[29]), c.changes ? c.answer : QColor(10, 20, 30));
@@ -236,11 +236,11 @@ TEST_F(Backlight, SetAllThenCancelLeavesTheStoreAndOkKeepsIt) {
         setEntry(store->lightTable[5], 1, 2, 3);
         auto w = makeWindow();
         dialogs->colours = {QColor(0, 0, 255)};
-        click(*w, w->record(kLightSetAll));
+        click(*w, w->hitRecord(kLightSetAll));
         EXPECT_EQ(dialogs->colourStarts.back(), QColor(0, 0, 0));
         for (const int* e : w->colours)
             EXPECT_EQ(entry(e), QColor(0, 0, 255));
-        click(*w, w->record(closing));
+        click(*w, w->hitRecord(closing));
         const bool ok = closing == kLightOk;
         EXPECT_EQ(w->result(), ok ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_EQ(entry(store->lightTable[5]), ok ? QColor(0, 0, 255) : QColor(1, 2, 3));
@@ -259,7 +259,7 @@ TEST_F(Backlight, MultiKeyColoursTheSelectedKeysOnly) {
     runMultiKey(*w, [&](CZT40DialogBkLightMultiSelect& m) {
         EXPECT_EQ(entry(m.colours[30]), QColor(5, 5, 5)); // drawn from the working table
         EXPECT_EQ(store->lightSelected[40], 0);
-        click(m, m.record(kMultiSetColour));
+        click(m, m.hitRecord(kMultiSetColour));
         EXPECT_EQ(m.result(), QDialog::Accepted);
     });
     EXPECT_EQ(dialogs->colourStarts.back(), QColor(0, 0, 0));
@@ -271,15 +271,15 @@ TEST_F(Backlight, MultiKeyColoursTheSelectedKeysOnly) {
     dialogs->colours.clear();
     runMultiKey(*w, [&](CZT40DialogBkLightMultiSelect& m) {
         for (int key : {30, 31, 31})
-            click(m, m.record(99 + key));
-        EXPECT_EQ(m.record(99 + 31)->checked, 0);
+            click(m, m.hitRecord(99 + key));
+        EXPECT_EQ(m.hitRecord(99 + 31)->checked, 0);
         EXPECT_EQ(store->lightSelected[31], 0);
         EXPECT_EQ(store->lightSelected[30], 1);
-        click(m, m.record(kMultiSetColour)); // cancelled: the window stays with its selection
+        click(m, m.hitRecord(kMultiSetColour)); // cancelled: the window stays with its selection
         EXPECT_TRUE(m.isVisible());
-        EXPECT_EQ(m.record(99 + 30)->checked, 1);
+        EXPECT_EQ(m.hitRecord(99 + 30)->checked, 1);
         dialogs->colours = {QColor(0, 255, 0)};
-        click(m, m.record(kMultiSetColour));
+        click(m, m.hitRecord(kMultiSetColour));
         EXPECT_EQ(m.result(), QDialog::Accepted);
     });
     EXPECT_EQ(entry(w->colours[30]), QColor(0, 255, 0));
@@ -287,8 +287,8 @@ TEST_F(Backlight, MultiKeyColoursTheSelectedKeysOnly) {
 
     // Closed with its close mark: the pick is left as it was, no key changes.
     runMultiKey(*w, [&](CZT40DialogBkLightMultiSelect& m) {
-        click(m, m.record(99 + 50));
-        click(m, m.record(kMultiClose));
+        click(m, m.hitRecord(99 + 50));
+        click(m, m.hitRecord(kMultiClose));
         EXPECT_EQ(m.result(), QDialog::Rejected);
     });
     EXPECT_EQ(store->pickGreen, 255);
@@ -303,9 +303,9 @@ TEST_F(Backlight, DefaultThenOkStoresZerosThatTheNextWriteSends) {
     for (int* e : store->lightTable)
         setEntry(e, 200, 100, 50);
     auto w = makeWindow();
-    click(*w, w->record(kLightDefault));
+    click(*w, w->hitRecord(kLightDefault));
     EXPECT_EQ(sim->light(), lit); // nothing sent yet
-    click(*w, w->record(kLightOk));
+    click(*w, w->hitRecord(kLightOk));
     for (const int* e : store->lightTable)
         EXPECT_EQ(entry(e), QColor(0, 0, 0));
     ASSERT_TRUE(store->sendLightToKeyboard());
@@ -317,7 +317,7 @@ TEST_F(Backlight, FramesShowEachKeysColourAndCommandsAloneHover) {
     setEntry(w->colours[29], 255, 0, 0);
     setEntry(w->colours[0], 0, 255, 0); // belongs to no key: never drawn
     const QImage frame = w->renderFrame();
-    const SkinRect q = w->record(99 + 29)->rect;
+    const SkinRect q = w->hitRecord(99 + 29)->rect;
     const QRgb red = qRgb(255, 0, 0);
     const QPoint inFrame[] = {{q.left - 1, q.top + 10}, {q.left - 2, q.top - 2},
                               {q.right, q.top + 10},    {q.right + 1, q.bottom + 1},
@@ -335,9 +335,9 @@ TEST_F(Backlight, FramesShowEachKeysColourAndCommandsAloneHover) {
             ASSERT_NE(frame.pixel(x, y) & 0xFFFFFF, 0x00FF00u) << x << "," << y;
 
     // A key under the mouse keeps its look; a command under the mouse lights up.
-    w->hitTest(centre(*w->record(99 + 40)));
+    w->hitTest(centre(*w->hitRecord(99 + 40)));
     EXPECT_EQ(w->renderFrame(), frame);
-    w->hitTest(centre(*w->record(kLightRead)));
+    w->hitTest(centre(*w->hitRecord(kLightRead)));
     EXPECT_NE(w->renderFrame(), frame);
 
     // The multi-key window frames its keys from its own table.
@@ -347,7 +347,7 @@ TEST_F(Backlight, FramesShowEachKeysColourAndCommandsAloneHover) {
     const QImage multiFrame = m.renderFrame();
     EXPECT_EQ(multiFrame.pixel(q.left - 1, q.top + 10), red);
     EXPECT_NE(multiFrame.pixel(q.left - 3, q.top + 10), red);
-    m.hitTest(centre(*m.record(99 + 40))); // an unselected key under the mouse stays dark
+    m.hitTest(centre(*m.hitRecord(99 + 40))); // an unselected key under the mouse stays dark
     EXPECT_EQ(m.renderFrame(), multiFrame);
 }
 
@@ -395,7 +395,7 @@ TEST_F(Backlight, ReadAndWriteReportWhatHappened) {
         setEntry(w->colours[108], 90, 91, 92); // in the last piece of a write
         if (c.fault)
             c.fault(*sim);
-        click(*w, w->record(c.command));
+        click(*w, w->hitRecord(c.command));
         ASSERT_EQ(dialogs->boxes.size(), 1u) << c.message.toStdString();
         EXPECT_EQ(dialogs->boxes[0].text, c.message);
         EXPECT_EQ(dialogs->boxes[0].caption, QStringLiteral("537RM(XRGB)ZQ.BLe"));

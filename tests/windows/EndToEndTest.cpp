@@ -116,9 +116,9 @@ TEST_F(WindowFixture, ColoursSetInTheBacklightWindowAreReadBackByTheTool) {
         window.setUp();
         for (const auto& [key, colour] : keys) {
             dialogs->colours = {colour};
-            window.clickAt(centre(*window.record(kLightFirstKey - 1 + key)));
+            window.clickAt(centre(*window.hitRecord(kLightFirstKey - 1 + key)));
         }
-        window.clickAt(centre(*window.record(kLightWrite)));
+        window.clickAt(centre(*window.hitRecord(kLightWrite)));
         EXPECT_EQ(window.result(), QDialog::Accepted);
         ASSERT_EQ(dialogs->boxes.size(), 1u);
         EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!"));

@@ -42,7 +42,7 @@ protected:
         return w;
     }
     void click(CZT40DialogFirmwareUpdate& w, int id) {
-        SkinButton* b = w.record(id);
+        SkinButton* b = w.hitRecord(id);
         ASSERT_NE(b, nullptr) << id;
         w.clickAt(centre(*b));
     }

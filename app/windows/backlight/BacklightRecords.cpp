@@ -53,39 +53,6 @@ const KeyRow kRows[] = {
 };
 // clang-format on
 
-// The tips that name which of two alike keys is meant.
-const char16_t* keyTip(int key) {
-    switch (key) {
-    case 68:
-        return u"LWin";
-    case 69:
-        return u"LAlt";
-    case 71:
-        return u"RAlt";
-    case 72:
-        return u"RWin";
-    case 73:
-        return u"RightApp";
-    case 74:
-        return u"RCtrl";
-    case 75:
-        return u"PrintScreen";
-    default:
-        return keyCaption(key);
-    }
-}
-
-// A command's button takes the click; its label, with the same id, draws the caption.
-// Tips carry the Chinese name, as in every other window.
-void fillCommand(SkinButton& b, int id, bool isLabel, SkinRect rect, const char16_t* zh,
-                 const char16_t* en) {
-    b.id = id;
-    b.isLabel = isLabel ? 1 : 0;
-    b.rect = rect;
-    setSkinText(b.caption, zh, en);
-    setSkinText(b.tip, zh, zh);
-}
-
 } // namespace
 
 void fillLightKeyAreas(SkinButton* records) {
@@ -110,57 +77,40 @@ void fillBacklightRecords(SkinButton* b) {
         const char16_t* en;
         const char16_t* buttonEn; // the button's own caption, where it differs
     };
+    // clang-format off
     const Command commands[] = {
-        {kLightClose,
-         {1218, 12, 1238, 37},
-         {550, 13, 702, 45},
-         u"背光设置面板",
-         u"BackLight Settings",
-         nullptr},
+        {kLightClose, {1218, 12, 1238, 37}, {550, 13, 702, 45}, u"背光设置面板", u"BackLight Settings", nullptr},
         {kLightRead, {516, 420, 601, 454}, {521, 428, 603, 454}, u"读取背光", u"Read", nullptr},
-        {kLightDefault,
-         {223, 420, 308, 454},
-         {228, 428, 310, 454},
-         u"恢复默认",
-         u"Default",
-         nullptr},
+        {kLightDefault, {223, 420, 308, 454}, {228, 428, 310, 454}, u"恢复默认", u"Default", nullptr},
         {kLightWrite, {614, 420, 699, 454}, {619, 428, 701, 454}, u"写入背光", u"Write", nullptr},
         {kLightCancel, {809, 420, 894, 454}, {814, 428, 896, 454}, u"取消", u"Cancel", nullptr},
         {kLightOk, {712, 420, 797, 454}, {717, 428, 799, 454}, u"确定", u"OK", nullptr},
-        {kLightSetAll,
-         {321, 420, 406, 454},
-         {326, 428, 408, 454},
-         u"全域设置",
-         u"Set All",
-         nullptr},
-        {kLightMultiKey,
-         {419, 420, 504, 454},
-         {424, 428, 506, 454},
-         u"多键设置",
-         u"Multi Key",
-         u"MultiKey"},
+        {kLightSetAll, {321, 420, 406, 454}, {326, 428, 408, 454}, u"全域设置", u"Set All", nullptr},
+        {kLightMultiKey, {419, 420, 504, 454}, {424, 428, 506, 454}, u"多键设置", u"Multi Key", u"MultiKey"},
     };
+    // clang-format on
     constexpr std::size_t n = sizeof commands / sizeof commands[0];
     static_assert(2 * n == kBacklightFirstKeyRecord);
+    // A command's button takes the click; its label, with the same id, draws the caption.
+    // Tips carry the Chinese name, as in every other window.
     for (std::size_t i = 0; i < n; ++i) {
         const Command& c = commands[i];
-        // The close mark has no caption of its own; its label is the window's title.
-        const bool close = c.id == kLightClose;
-        fillCommand(b[i], c.id, false, c.button, close ? u"" : c.zh,
-                    close ? u"" : (c.buttonEn ? c.buttonEn : c.en));
-        if (close)
-            setSkinText(b[i].tip, u"关闭", u"关闭");
-        fillCommand(b[n + i], c.id, true, c.label, c.zh, c.en);
+        if (c.id == kLightClose) // no caption of its own: its label is the window's title
+            fillSkinRecord(b[i], c.id, false, u"", u"", u"关闭", c.button);
+        else
+            fillSkinRecord(b[i], c.id, false, c.zh, c.buttonEn ? c.buttonEn : c.en, c.zh, c.button);
+        fillSkinRecord(b[n + i], c.id, true, c.zh, c.en, c.zh, c.label);
     }
     fillLightKeyAreas(b + kBacklightFirstKeyRecord);
 }
 
 void fillMultiColourRecords(SkinButton* b) {
-    fillCommand(b[0], kMultiClose, false, {1205, 9, 1238, 45}, u"", u"");
-    setSkinText(b[0].tip, u"关闭", u"关闭");
-    fillCommand(b[1], kMultiSetColour, false, {570, 46, 682, 80}, u"设置", u"Set Color");
-    fillCommand(b[2], kMultiClose, true, {550, 13, 702, 45}, u"多键设置面板", u"Set Multi Key");
-    fillCommand(b[3], kMultiSetColour, true, {570, 53, 682, 80}, u"设置", u"Set Color");
+    fillSkinRecord(b[0], kMultiClose, false, u"", u"", u"关闭", {1205, 9, 1238, 45});
+    fillSkinRecord(b[1], kMultiSetColour, false, u"设置", u"Set Color", u"设置",
+                   {570, 46, 682, 80});
+    fillSkinRecord(b[2], kMultiClose, true, u"多键设置面板", u"Set Multi Key", u"多键设置面板",
+                   {550, 13, 702, 45});
+    fillSkinRecord(b[3], kMultiSetColour, true, u"设置", u"Set Color", u"设置", {570, 53, 682, 80});
     static_assert(kMultiColourFirstKeyRecord == 4);
     fillLightKeyAreas(b + kMultiColourFirstKeyRecord);
 }

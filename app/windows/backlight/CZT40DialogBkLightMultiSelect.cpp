@@ -23,13 +23,6 @@ std::string CZT40DialogBkLightMultiSelect::skinLanguage() const {
     return store.language;
 }
 
-SkinButton* CZT40DialogBkLightMultiSelect::record(int id) {
-    for (SkinButton& b : buttons)
-        if (b.id == id && !b.isLabel)
-            return &b;
-    return nullptr;
-}
-
 void CZT40DialogBkLightMultiSelect::setUp() {
     if (setUpDone)
         return;
@@ -53,7 +46,7 @@ int CZT40DialogBkLightMultiSelect::exec() {
 
 void CZT40DialogBkLightMultiSelect::onCommand(int id) {
     if (id >= kLightFirstKey && id <= kLightLastKey) {
-        SkinButton& b = *record(id);
+        SkinButton& b = *hitRecord(id);
         b.checked = b.checked ? 0 : 1;
         store.lightSelected[b.key] = b.checked;
         update();

@@ -23,9 +23,6 @@ public:
     // Set-up without the modal run (tests, screenshots). Runs once.
     void setUp();
 
-    // The record of a command button (not its label) or of a key area; nullptr when none.
-    SkinButton* record(int id);
-
 protected:
     float skinScale() const override;
     std::string skinLanguage() const override;

@@ -35,13 +35,6 @@ std::string CZT40DialogBkLightSettings::skinLanguage() const {
     return store.language;
 }
 
-SkinButton* CZT40DialogBkLightSettings::record(int id) {
-    for (SkinButton& b : buttons)
-        if (b.id == id && !b.isLabel)
-            return &b;
-    return nullptr;
-}
-
 void CZT40DialogBkLightSettings::setUp() {
     if (setUpDone)
         return;

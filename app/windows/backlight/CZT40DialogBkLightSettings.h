@@ -27,9 +27,6 @@ public:
     // Set-up without the modal run (tests, screenshots). Runs once.
     void setUp();
 
-    // The record of a command button (not its label) or of a key area; nullptr when none.
-    SkinButton* record(int id);
-
     // The two-pixel frame around every key area in its colour, on a design-pixel canvas.
     // Entry 0 has no key area and is never drawn.
     static void paintColourFrames(QPainter& p, const SkinButton* keyAreas, float scale,

@@ -56,13 +56,6 @@ std::u16string CZT40DialogFirmwareUpdate::requiredPrefix(int deviceType) {
     return std::u16string(modelInfo(deviceType).firmwarePrefix);
 }
 
-SkinButton* CZT40DialogFirmwareUpdate::record(int id) {
-    for (SkinButton& b : buttons)
-        if (b.id == id && !b.isLabel)
-            return &b;
-    return nullptr;
-}
-
 void CZT40DialogFirmwareUpdate::setUp() {
     if (setUpDone)
         return;

@@ -43,8 +43,6 @@ public:
     // model's prefix, else refused with a message (the name is kept, so Update refuses too).
     void chooseFile(const QString& path);
 
-    // The record of a button (not its label); nullptr when none.
-    SkinButton* record(int id);
     // Whether this window's download is still running.
     bool downloading() const { return running; }
     // Whether the window waits for its download to end before it closes.

@@ -5,27 +5,6 @@
 
 namespace {
 
-const char16_t* tipFor(int key) {
-    switch (key) {
-    case 68:
-        return u"LWin";
-    case 69:
-        return u"LAlt";
-    case 71:
-        return u"RAlt";
-    case 72:
-        return u"RWin";
-    case 73:
-        return u"RightApp";
-    case 74:
-        return u"RCtrl";
-    case 75:
-        return u"PrintScreen";
-    default:
-        return keyCaption(key);
-    }
-}
-
 struct KeySpan {
     int first;
     int last;
@@ -147,7 +126,7 @@ void fillMainRecords(SkinButton* buttons, int deviceType) {
             const int right = s.first == s.last ? s.right : left + 46;
             b.rect = {left, s.top, right, s.bottom};
             setSkinText(b.caption, keyCaption(k), keyCaption(k));
-            setSkinText(b.tip, tipFor(k), tipFor(k));
+            setSkinText(b.tip, keyTip(k), keyTip(k));
         }
     }
     for (const LabelRow& l : kLabels) {

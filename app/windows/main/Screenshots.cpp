@@ -199,7 +199,7 @@ bool shootBacklight(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
             light.setUp();
             sampleColours(light.colours);
             light.show();
-            light.hitTest(centreOf(light.record(kLightWrite)));
+            light.hitTest(centreOf(light.hitRecord(kLightWrite)));
             QApplication::processEvents();
             ok =
                 savePicture(light.screenshot(), dir, QStringLiteral("backlight-%1.png").arg(tag)) &&
@@ -209,9 +209,9 @@ bool shootBacklight(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
             CZT40DialogBkLightMultiSelect multi(store, &light);
             multi.setUp();
             for (int key : {30, 43, 44, 45}) // W, A, S, D
-                multi.clickAt(centreOf(multi.record(99 + key)));
+                multi.clickAt(centreOf(multi.hitRecord(99 + key)));
             multi.show();
-            multi.hitTest(centreOf(multi.record(kMultiSetColour)));
+            multi.hitTest(centreOf(multi.hitRecord(kMultiSetColour)));
             QApplication::processEvents();
             ok = savePicture(multi.screenshot(), dir, QStringLiteral("multikey-%1.png").arg(tag)) &&
                  ok;
@@ -240,7 +240,7 @@ bool shootFirmware(QWidget* owner, ConfigStore& store, const QDir& dir, const QS
                     CZT40DialogFirmwareUpdate::requiredPrefix(store.deviceType)))));
         firmware.handlePostedMessage(kMsgProgress, 93, 0);
         firmware.show();
-        firmware.hitTest(centreOf(firmware.record(kFirmwareUpdate)));
+        firmware.hitTest(centreOf(firmware.hitRecord(kFirmwareUpdate)));
         QApplication::processEvents();
         ok = savePicture(firmware.screenshot(), dir,
                          QStringLiteral("firmware-%1%2.png")

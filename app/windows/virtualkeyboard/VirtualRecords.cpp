@@ -137,27 +137,18 @@ const KeyRow kKeys[kVirtualKeyCount] = {
 };
 // clang-format on
 
-// The commands' tips carry their Chinese names, as in every other window.
-void fillCommand(SkinButton& b, int id, bool isLabel, const char16_t* zh, const char16_t* en,
-                 const char16_t* tip, SkinRect rect) {
-    b.id = id;
-    b.isLabel = isLabel ? 1 : 0;
-    b.rect = rect;
-    setSkinText(b.caption, zh, en);
-    setSkinText(b.tip, tip, tip);
-}
-
 } // namespace
 
 void fillVirtualRecords(SkinButton* b) {
-    fillCommand(b[0], kVirtualClose, false, u"", u"", u"关闭", {893, 12, 916, 35});
-    fillCommand(b[1], kVirtualOk, false, u"确定", u"OK", u"确定", {570, 304, 652, 338});
-    fillCommand(b[2], kVirtualCancel, false, u"取消", u"Cancel", u"取消", {667, 304, 752, 338});
-    fillCommand(b[3], kVirtualClose, true, u"虚拟键盘", u"Virtual Keyboard", u"虚拟键盘",
-                {400, 17, 540, 37});
+    // The commands' tips carry their Chinese names, as in every other window.
+    fillSkinRecord(b[0], kVirtualClose, false, u"", u"", u"关闭", {893, 12, 916, 35});
+    fillSkinRecord(b[1], kVirtualOk, false, u"确定", u"OK", u"确定", {570, 304, 652, 338});
+    fillSkinRecord(b[2], kVirtualCancel, false, u"取消", u"Cancel", u"取消", {667, 304, 752, 338});
+    fillSkinRecord(b[3], kVirtualClose, true, u"虚拟键盘", u"Virtual Keyboard", u"虚拟键盘",
+                   {400, 17, 540, 37});
     b[3].fontSize = 17;
-    fillCommand(b[4], kVirtualOk, true, u"确定", u"OK", u"确定", {570, 312, 652, 338});
-    fillCommand(b[5], kVirtualCancel, true, u"取消", u"Cancel", u"取消", {667, 312, 752, 338});
+    fillSkinRecord(b[4], kVirtualOk, true, u"确定", u"OK", u"确定", {570, 312, 652, 338});
+    fillSkinRecord(b[5], kVirtualCancel, true, u"取消", u"Cancel", u"取消", {667, 312, 752, 338});
 
     for (int i = 0; i < kVirtualKeyCount; ++i) {
         const KeyRow& k = kKeys[i];
