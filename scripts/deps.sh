@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs everything needed to build, test and run QORVANT on Debian 12.
+#     scripts/deps.sh [packaging]
+# "packaging" adds the tools that make and check the Debian package (scripts/package.sh).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+extra=()
+if [ "${1:-}" = packaging ]; then
+    extra=(dpkg-dev file lintian desktop-file-utils appstream debootstrap)
+fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
@@ -11,4 +17,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev \
     fonts-wqy-microhei fonts-liberation2 \
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev \
-    xvfb xauth xdg-utils >/dev/null
+    xvfb xauth xdg-utils "${extra[@]}" >/dev/null

@@ -6,10 +6,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
-QString AppResources::defaultPackDir() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("QORVANTRES"));
+// QORVANT_DATA_FROM_BINDIR comes from the build: the installed data folder relative to the
+// installed programs' folder, "../share/qorvant" in the usual layout.
+
+QString AppResources::installedDataDir(const QString& programDir) {
+    return QDir::cleanPath(QDir(programDir).filePath(QStringLiteral(QORVANT_DATA_FROM_BINDIR)));
+}
+
+QString AppResources::dataPath(const QString& name, const QString& programDir) {
+    const QString beside = QDir(programDir).filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = QDir(installedDataDir(programDir)).filePath(name);
+    return QFileInfo::exists(installed) ? installed : beside;
+}
+
+QString AppResources::dataPath(const QString& name) {
+    return dataPath(name, QCoreApplication::applicationDirPath());
 }
 
 void AppResources::loadPictures(int deviceType, const QString& packDir) {

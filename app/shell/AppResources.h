@@ -18,8 +18,19 @@ class AppResources {
 public:
     static constexpr int kFontCount = 50;
 
-    // The resource pack folder: QORVANTRES beside the program.
-    static QString defaultPackDir();
+    // Where the program's data is found: the picture pack QORVANTRES and the help page
+    // QORVANT.html. Beside the program first (a build tree, or a copy carried around with
+    // its data), then the data folder installed with it, reached from the program's own
+    // folder so that an installed tree still works when it is unpacked somewhere else.
+    // When neither holds NAME, the path beside the program: a missing pack means empty
+    // pictures, as it always has.
+    static QString dataPath(const QString& name, const QString& programDir);
+    static QString dataPath(const QString& name); // for the running program
+    // The installed data folder as seen from a program in programDir.
+    static QString installedDataDir(const QString& programDir);
+
+    static QString defaultPackDir() { return dataPath(QStringLiteral("QORVANTRES")); }
+    static QString helpPagePath() { return dataPath(QStringLiteral("QORVANT.html")); }
 
     // Loads the pictures of the model from the pack folder. A missing pack or picture
     // leaves that image empty; there is no message.

@@ -1,5 +1,6 @@
 // The mechanics every skinned window shares, and the program's start-up pieces.
 
+#include "TempDir.h"
 #include "WindowTestSupport.h"
 
 #include "app/shell/CZT40App.h"
@@ -283,6 +284,27 @@ TEST(Resources, MissingPackGivesEmptyPicturesAndNoMessage) {
     EXPECT_EQ(res.font(13).pixelSize(), 13);
     EXPECT_EQ(res.font(200).pixelSize(), 49); // beyond the table: the largest font
     EXPECT_EQ(res.darkBrush().color(), QColor(20, 20, 20));
+}
+
+// The pack and the help page: beside the program (a build tree) before the installed data
+// folder (<prefix>/share/qorvant for a program in <prefix>/bin), and beside the program when
+// neither has them, so a missing pack still means empty pictures.
+TEST(Resources, DataIsTakenFromBesideTheProgramFirstThenFromTheInstalledFolder) {
+    TempDir tree;
+    const QString bin = QString::fromStdString((tree / "prefix/bin").string());
+    const QString installed = AppResources::installedDataDir(bin);
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(installed + QStringLiteral("/QORVANTRES")));
+    EXPECT_FALSE(installed.startsWith(bin)) << installed.toStdString();
+    const auto path = [&bin](const char* name) {
+        return AppResources::dataPath(QString::fromLatin1(name), bin);
+    };
+
+    EXPECT_EQ(path("QORVANTRES"), installed + QStringLiteral("/QORVANTRES"));
+    EXPECT_EQ(path("QORVANT.html"), bin + QStringLiteral("/QORVANT.html")); // in neither place
+
+    ASSERT_TRUE(QDir().mkpath(bin + QStringLiteral("/QORVANTRES")));
+    EXPECT_EQ(path("QORVANTRES"), bin + QStringLiteral("/QORVANTRES"));
 }
 
 TEST(Resources, PackHoldsEveryPictureOfEveryModelAtTheWindowSize) {

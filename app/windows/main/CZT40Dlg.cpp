@@ -452,8 +452,7 @@ void CZT40Dlg::runCommand(int id, int recordIndex) {
         break;
     }
     case kCmdHelp:
-        dialogs.openWithDesktop(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("QORVANT.html")));
+        dialogs.openWithDesktop(AppResources::helpPagePath());
         break;
     case kCmdHide:
         hideToTray();
