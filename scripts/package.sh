@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package of QORVANT and checks it the way a user meets it:
-#   1. a Release build for /usr, packed by `cpack -G DEB` into BUILD_DIR/qorvant_*.deb;
+#   1. a build for /usr with Debian's build flags, packed by `cpack -G DEB` into
+#      BUILD_DIR/qorvant_*.deb;
 #   2. lintian (no errors), desktop-file-validate and appstreamcli validate on what it holds;
 #   3. installed with `apt-get install ./qorvant_*.deb` into a clean Debian 12 root made by
 #      debootstrap (as root, from the mirror this machine's apt uses); where no such root
@@ -19,7 +20,10 @@ say() { printf '\n== %s\n' "$*"; }
 bash scripts/deps.sh packaging
 
 say "Building for /usr and packing"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+# Debian's compiler and linker flags, hardening included; CMake takes no CPPFLAGS.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+export CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
       -DQORVANT_BUILD_TESTS=OFF -DQORVANT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j2
 rm -f "$build"/qorvant_*.deb
