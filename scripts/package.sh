@@ -35,8 +35,10 @@ dpkg-deb --field "$deb"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qorvant-package.XXXXXX")
 root=""
 cleanup() {
-    if [ -n "$root" ] && mountpoint -q "$root/proc"; then umount "$root/proc"; fi
-    rm -rf "$work"
+    if [ -n "$root" ] && mountpoint -q "$root/proc"; then
+        umount "$root/proc" || umount -l "$root/proc" || true
+    fi
+    rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
 
