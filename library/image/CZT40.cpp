@@ -91,33 +91,63 @@ bool CZT40::writeDefinitions(WindowHandle window) {
     return transport->sendBody(end.data());
 }
 
+namespace {
+
+// Whether a report of a definition read is a record the keyboard can have sent: the record
+// marker, a real slot, a known kind and no more codes than the record holds. Anything else
+// means the keyboard does not speak the protocol (or something else answers), and nothing
+// it sends can be trusted.
+bool isDefinitionRecord(const Body& body) {
+    if (body[0] != 0x00 || body[kCodeByte] != kDefRecord)
+        return false;
+    if (slotOf(body[kRecordLayerByte], body[kRecordKeyByte]) < 0)
+        return false;
+    switch (body[kRecordKindByte]) {
+    case 0:
+        return body[kNormalHeaderSize - 1] <= kNormalMaxCodes;
+    case 1:
+        return body[kContinuousHeaderSize - 1] <= kContinuousMaxCodes;
+    case 2:
+    case 3:
+    case 4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool CZT40::readDefinitions(WindowHandle window) {
     if (transport)
         transport->discardPendingInput();
     if (!sendCommand(kDefRequest))
         return false;
+    // A read given up half-way leaves the rest of the answer on its way; the next request
+    // must not take it for its own.
+    auto refuse = [this] {
+        transport->markInputStale();
+        return false;
+    };
     Body body{};
     for (std::size_t reports = 0; reports < kMaxDefinitionReadReports; ++reports) {
         if (!transport->receiveBody(body.data()))
             return false;
         if (body[kDefinitionReadEndByte] == kDefEnd)
             return true;
-        if (body[kCodeByte] != kDefRecord)
-            continue;
+        if (!isDefinitionRecord(body))
+            return refuse();
         const int layer = body[kRecordLayerByte];
         const int key = body[kRecordKeyByte];
         const int kind = body[kRecordKindByte];
-        // Records for no real slot are read (a macro with all its chunks, so they are
-        // not mistaken for records) and dropped.
-        const int s = slotOf(layer, key);
         std::unique_ptr<CKeyDefine> def;
-        if (kind == 0 || kind == 1) {
-            if (kind == 0)
-                def = std::make_unique<CNormalKeyDefine>(key, layer, 0);
-            else
-                def = std::make_unique<CContinousKeyDefine>(key, layer, 1);
+        if (kind == 0) {
+            def = std::make_unique<CNormalKeyDefine>(key, layer, 0);
             def->decode(body.data(), kChunk, kChunk);
-        } else if (kind >= 2 && kind <= 4) {
+        } else if (kind == 1) {
+            def = std::make_unique<CContinousKeyDefine>(key, layer, 1);
+            def->decode(body.data(), kChunk, kChunk);
+        } else {
             const int length = body[kMacroLengthByte] * 256 + body[kMacroLengthByte + 1];
             const int chunks =
                 length > kMacroChunkData ? (length + kMacroChunkData - 1) / kMacroChunkData : 1;
@@ -125,21 +155,22 @@ bool CZT40::readDefinitions(WindowHandle window) {
             std::memcpy(joined.data(), body.data(), kBodySize);
             for (int c = 1; c < chunks; ++c) {
                 ++reports;
-                if (!transport->receiveBody(joined.data() + kChunk * c))
+                std::uint8_t* chunk = joined.data() + kChunk * c;
+                if (!transport->receiveBody(chunk))
                     return false;
+                // Every chunk of a macro repeats the record's header; a report that does not
+                // is no part of this macro (a length that claims more than was sent).
+                if (std::memcmp(chunk, body.data(), kMacroHeaderSize) != 0)
+                    return refuse();
             }
             def = std::make_unique<CMacroKeyDefine>(key, layer, kind);
             def->decode(joined.data(), kChunk, kChunk * chunks);
-        } else {
-            continue; // no such kind
         }
-        if (s < 0)
-            continue;
+        const int s = slotOf(layer, key);
         setDefinition(s, std::move(def));
         postMessage(window, kMsgProgress, static_cast<std::uintptr_t>(s), 0);
     }
-    transport->markInputStale();
-    return false; // a keyboard that never ends its answer
+    return refuse(); // a keyboard that never ends its answer
 }
 
 bool CZT40::writeLight() {
@@ -168,24 +199,29 @@ bool CZT40::readPieces(std::uint8_t request, std::uint8_t marker, std::uint8_t* 
         transport->discardPendingInput();
     if (!sendCommand(request))
         return false;
+    auto refuse = [this] {
+        transport->markInputStale();
+        return false;
+    };
     std::size_t received = 0;
     Body body{};
     for (std::size_t reports = 0; reports < kMaxPieceReadReports; ++reports) {
         if (!transport->receiveBody(body.data()))
             return false;
+        // An answer is the whole table or, from a keyboard with nothing to tell, nothing at
+        // all; part of it would leave old bytes looking like new ones.
         if (body[kCodeByte] == kPieceEnd)
-            return true;
-        if (body[kCodeByte] != marker)
-            continue;
-        // A piece claims at most what its report holds, and nothing lands past the end of
-        // the image's table; the excess is dropped.
-        const std::size_t n = std::min<std::size_t>(body[kPieceCountByte], kLightPieceSize);
-        const std::size_t take = std::min(n, capacity - received);
-        std::memcpy(target + received, body.data() + kPieceHeaderSize, take);
-        received += take;
+            return received == 0 || received == capacity;
+        // A piece claims at most what its report holds, and never more than the table
+        // has left; a report of any other kind is no piece.
+        const std::size_t n = body[kPieceCountByte];
+        if (body[0] != 0x00 || body[kCodeByte] != marker || n > kLightPieceSize ||
+            n > capacity - received)
+            return refuse();
+        std::memcpy(target + received, body.data() + kPieceHeaderSize, n);
+        received += n;
     }
-    transport->markInputStale();
-    return false;
+    return refuse();
 }
 
 bool CZT40::readLight() {

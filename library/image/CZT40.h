@@ -36,6 +36,9 @@ public:
     }
 
     bool writeDefinitions(WindowHandle window);
+    // Fails, keeping what was stored so far, as soon as a report is neither a record for
+    // a real slot and kind (with no more codes than the record holds, and a macro's chunks
+    // all under its header) nor the end.
     bool readDefinitions(WindowHandle window);
     bool writeLight();
     bool readLight();
@@ -57,7 +60,9 @@ public:
 
 private:
     bool sendCommand(std::uint8_t code);
-    // Pieces marked `marker` in body byte 1 filled into target until 0xE6 there.
+    // Pieces marked `marker` in body byte 1 filled into target until 0xE6 there. True for
+    // the whole table or, when the answer ends at once, for nothing; false for anything
+    // else the keyboard sends, and for an answer that overruns the table or stops short.
     bool readPieces(std::uint8_t request, std::uint8_t marker, std::uint8_t* target,
                     std::size_t capacity);
 };

@@ -194,10 +194,12 @@ bool CZT40HWI::getKeyboardLightArea(int* lightArray) {
 bool CZT40HWI::getPressCounterFromDev(int* counterArray) {
     if (!image || !counterArray)
         return false;
-    image->readCounters(); // the counts are handed out whether or not the read worked
+    // The counts are handed out whether or not the read worked (as last read when it did
+    // not), and the result says which: a failed read must not pass for fresh counts.
+    const bool read = image->readCounters();
     for (int key = 1; key <= kKeyCount; ++key)
         counterArray[key - 1] = static_cast<int>(image->counter(key));
-    return true;
+    return read;
 }
 
 bool CZT40HWI::ReadKeyboardVersion(char16_t* buffer) {

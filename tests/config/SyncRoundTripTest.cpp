@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,42 +373,42 @@ TEST_F(Sync, ClosedDeviceDoesNothing) {
     EXPECT_EQ(closed->mostPressedKey, -1);
 }
 
-class SyncHostile : public Sync, public ::testing::WithParamInterface<SimulatorBackend::Hostile> {};
+class SyncHostile : public Sync, public ::testing::WithParamInterface<HostileEffect> {};
 
-TEST_P(SyncHostile, GarbledRepliesNeverBreakTheStore) {
+// A read whose answer is garbled fails and leaves the store exactly as it was; what a
+// mode leaves intact is still read.
+TEST_P(SyncHostile, GarbledAnswersFailAndChangeNothing) {
+    const HostileEffect effect = GetParam();
     assign(5, 0, 2, {u"LCTRL", u"C"});
     ListRecord& macro = assign(6, 0, 3, {u"A Down", delay(50), u"B Down"});
     macro.Cycles = 2;
     ASSERT_TRUE(store->sendKeysToKeyboard(0));
-    sim->setHostile(GetParam());
+    store->lightTable[2][1] = 99;
+    ASSERT_TRUE(store->sendLightToKeyboard());
+    sim->pressKey(4, 3);
+    sim->setHostile(effect.mode);
 
     auto fresh = openStore(1);
-    const bool ok = fresh->readKeysFromKeyboard(0);
-    fresh->readLightFromKeyboard();
-    fresh->readCountersFromKeyboard();
-    for (int key = 1; key <= 108; ++key) {
-        for (int layer = 0; layer < 2; ++layer) {
-            const ListRecord& list = fresh->keyLists[key][layer];
-            EXPECT_EQ(list.items.size(), list.children.size());
-            EXPECT_GE(fresh->keyMode[key][layer], 0);
-            EXPECT_LE(fresh->keyMode[key][layer], 8);
-            // Whatever arrived can be shown and sent again.
-            fresh->keyDisplayText(key, layer);
-        }
+    fresh->lightTable[2][1] = 7;
+    const struct {
+        const char* name;
+        bool garbled;
+        std::function<bool()> read;
+    } reads[] = {
+        {"keys", effect.keys, [&] { return fresh->readKeysFromKeyboard(0); }},
+        {"light", effect.light, [&] { return fresh->readLightFromKeyboard(); }},
+        {"counters", effect.counters, [&] { return fresh->readCountersFromKeyboard(); }},
+    };
+    for (const auto& r : reads) {
+        const std::string before = storeSnapshot(*fresh);
+        EXPECT_EQ(r.read(), !r.garbled) << r.name;
+        if (r.garbled)
+            EXPECT_TRUE(storeSnapshot(*fresh) == before) << r.name;
     }
-    for (int k = 1; k <= 108; ++k) {
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_GE(fresh->lightTable[k][c], 0);
-            EXPECT_LE(fresh->lightTable[k][c], 255);
-        }
-    }
-    if (!ok) {
-        // A failed read leaves the fresh store's defaults in place.
-        EXPECT_EQ(fresh->keyMode[5][0], 1);
-        EXPECT_EQ(fresh->keyHwCode[5][0], 5);
-    }
+    EXPECT_EQ(fresh->lightTable[2][1], effect.light ? 7 : 99);
+    EXPECT_EQ(fresh->pressCounts[4], effect.counters ? static_cast<int>(0xC8C8C8C8) : 3);
     sim->clearFaults();
     EXPECT_TRUE(fresh->sendKeysToKeyboard(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SyncHostile, ::testing::ValuesIn(kHostileModes));
+INSTANTIATE_TEST_SUITE_P(Modes, SyncHostile, ::testing::ValuesIn(kHostileEffects));

@@ -5,6 +5,7 @@
 
 #include "Files.h"
 #include "IntelHexBuilders.h"
+#include "SimulatedKeyboard.h"
 #include "TempDir.h"
 
 #include "simulator/SimulatorBackend.h"
@@ -166,4 +167,44 @@ TEST_F(CtlFaults, ReadSavesTheProfileWhereItLivesAndNeverHalfOfIt) {
     EXPECT_EQ(readFile(target), "previous profile");
     EXPECT_EQ(fileMode(target), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator{}), 1);
+}
+
+TEST_F(CtlFaults, AnAnswerOutsideTheProtocolFailsTheReadAndKeepsTheProfile) {
+    const fs::path profile = dir / "mine.pro";
+    for (const HostileEffect& effect : kHostileEffects) {
+        SCOPED_TRACE(static_cast<int>(effect.mode));
+        auto hostile = [&](SimulatorBackend& kb) {
+            kb.setStoredRecord(4, shortMacroRecord(1, 5)); // met by garbled macro lengths
+            kb.pressKey(9, 2);
+            kb.setHostile(effect.mode);
+        };
+        writeFile(profile, "previous profile");
+        Outcome read = runWith({"--simulate", "read", profile.string()}, hostile);
+        EXPECT_EQ(read.status, 1) << read.err;
+        EXPECT_EQ(read.out, "");
+        EXPECT_NE(read.err.find("qorvantctl: reading the keys from the keyboard failed"),
+                  std::string::npos)
+            << read.err;
+        EXPECT_EQ(readFile(profile), "previous profile");
+
+        Outcome counters = runWith({"--simulate", "counters"}, hostile);
+        if (effect.counters) {
+            EXPECT_EQ(counters.status, 1);
+            EXPECT_EQ(counters.out, "");
+            EXPECT_NE(counters.err.find("reading the press counters failed"), std::string::npos)
+                << counters.err;
+        } else {
+            EXPECT_EQ(counters.status, 0) << counters.err;
+            EXPECT_NE(counters.out.find("\n9 F8 2\n"), std::string::npos);
+        }
+    }
+    // The reason tells a keyboard that says the wrong things from one that says nothing.
+    auto wrong = [](SimulatorBackend& kb) {
+        kb.setHostile(SimulatorBackend::Hostile::WrongMarkers);
+    };
+    EXPECT_NE(runWith({"--simulate", "counters"}, wrong).err.find("does not follow its protocol"),
+              std::string::npos);
+    auto silent = [](SimulatorBackend& kb) { kb.stopAnsweringAfter(1); };
+    EXPECT_NE(runWith({"--simulate", "counters"}, silent).err.find("did not answer"),
+              std::string::npos);
 }

@@ -41,11 +41,9 @@ const std::vector<Transfer>& transfers() {
         {"readCounters",
          [](CZT40HWI& h) {
              std::vector<int> counts(108);
-             // The result of the exported call is always true; ask the image's own result
-             // through a light-weight check: counts are copied regardless.
              return h.getPressCounterFromDev(counts.data());
          },
-         true},
+         false},
         {"version",
          [](CZT40HWI& h) {
              char16_t text[64];
@@ -114,11 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == Fault::Unplug ? "_unplug" : "_silent");
     });
 
-class HostileKeyboard : public SimFixture,
-                        public ::testing::WithParamInterface<SimulatorBackend::Hostile> {};
+class HostileKeyboard : public SimFixture, public ::testing::WithParamInterface<HostileEffect> {};
 
-TEST_P(HostileKeyboard, NothingEscapesTheTables) {
-    const auto mode = GetParam();
+// Every answer a hostile mode garbles makes its read fail, and nothing escapes the tables.
+TEST_P(HostileKeyboard, GarbledAnswersFailTheirRead) {
+    const HostileEffect effect = GetParam();
     {
         // Long macros on the keyboard, so hostile lengths meet real continuation chunks.
         CZT40HWI hwi;
@@ -128,13 +126,14 @@ TEST_P(HostileKeyboard, NothingEscapesTheTables) {
         hwi.setKeyConfiguration(0, 2, cont, 6);
         ASSERT_TRUE(hwi.writeKeyConfigurationToDev(0));
     }
-    sim->setHostile(mode);
+    sim->setHostile(effect.mode);
     CZT40HWI hwi;
     ASSERT_TRUE(hwi.__createDev());
-    const bool keys = hwi.readKeyDefinationFromDev(1);
-    const bool light = hwi.readKeyLightFromDev();
+    EXPECT_EQ(hwi.readKeyDefinationFromDev(1), !effect.keys);
+    EXPECT_EQ(hwi.readKeyLightFromDev(), !effect.light);
     std::vector<int> counts(108);
-    hwi.getPressCounterFromDev(counts.data());
+    EXPECT_EQ(hwi.getPressCounterFromDev(counts.data()), !effect.counters);
+    // What arrived before the fault stays in the image (the store decides what to take).
     std::vector<int> out(70000);
     for (int layer = 0; layer < 2; ++layer)
         for (int key = 1; key <= 108; ++key) {
@@ -142,62 +141,14 @@ TEST_P(HostileKeyboard, NothingEscapesTheTables) {
             EXPECT_GE(out[0], 0);
             EXPECT_LE(out[0], 2);
         }
-    switch (mode) {
-    case SimulatorBackend::Hostile::Garbage:
-    case SimulatorBackend::Hostile::NoEnd:
-        EXPECT_FALSE(keys);
-        EXPECT_FALSE(light);
-        break;
-    case SimulatorBackend::Hostile::OversizeLengths:
-        // Every macro claims 65535 bytes and swallows the records after it as its chunks,
-        // and then the end marker too: the read waits in vain and fails.
-        EXPECT_FALSE(keys);
-        EXPECT_TRUE(light);
-        break;
-    default:
-        EXPECT_TRUE(keys);
-        EXPECT_TRUE(light);
-        break;
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HostileKeyboard, ::testing::ValuesIn(kHostileModes));
-
-TEST_F(HostileKeyboard, WrongMarkersStoreNothing) {
-    sim->setHostile(SimulatorBackend::Hostile::WrongMarkers);
-    CZT40HWI hwi;
-    ASSERT_TRUE(hwi.__createDev());
-    MessageLog log;
-    ASSERT_TRUE(hwi.readKeyDefinationFromDev(1));
-    EXPECT_TRUE(log.params(kMsgProgress).empty());
-}
-
-TEST_F(HostileKeyboard, OversizeCountsAreCut) {
-    int a[] = {0, 1, 0x29};
-    {
-        CZT40HWI hwi;
-        ASSERT_TRUE(hwi.__createDev());
-        hwi.setKeyConfiguration(0, 1, a, 3);
-        int cont[] = {1, 100, 1, 4};
-        hwi.setKeyConfiguration(0, 2, cont, 4);
-        hwi.writeKeyConfigurationToDev(0);
-    }
-    sim->setHostile(SimulatorBackend::Hostile::OversizeCounts);
-    CZT40HWI hwi;
-    ASSERT_TRUE(hwi.__createDev());
-    ASSERT_TRUE(hwi.readKeyDefinationFromDev(0));
-    std::vector<int> out(70000, -1);
-    hwi.getKeyConfiguration(0, 1, out.data(), 65536);
-    EXPECT_EQ(out[1], 58);
-    EXPECT_EQ(out[2], 0x29);
-    hwi.getKeyConfiguration(0, 2, out.data(), 65536);
-    EXPECT_EQ(out[2], 56);
-}
+INSTANTIATE_TEST_SUITE_P(Modes, HostileKeyboard, ::testing::ValuesIn(kHostileEffects));
 
 // A keyboard that floods the host with reports that never end the answer.
 TEST_F(HostileKeyboard, EndlessStreamIsCut) {
-    sim->setReplyMutator([](SimulatorBackend::Body& b, std::size_t) { b[1] = 0x12; });
-    std::vector<SimulatorBackend::Body> flood(5000, body({0x00, 0x12}));
+    // Empty pieces are pieces all the same; the answer just never ends.
+    std::vector<SimulatorBackend::Body> flood(5000, body({0x00, 0xE0, 0}));
     sim->setReplyScript(flood);
     CZT40HWI hwi;
     ASSERT_TRUE(hwi.__createDev());

@@ -2,6 +2,8 @@
 
 #include "library/image/CZT40.h"
 
+#include <functional>
+
 namespace {
 
 class Image : public SimFixture {
@@ -87,7 +89,7 @@ TEST_F(Image, WriteStopsAtTheFirstFailedReport) {
 }
 
 TEST_F(Image, ReadReplacesTheSlotsItReceives) {
-    sim->setReplyScript({body({0x00, 0xF0, 2, 3, 0, 1, 0x2A}), body({0x00, 0x11}),
+    sim->setReplyScript({body({0x00, 0xF0, 2, 3, 0, 1, 0x2A}),
                          body({0x00, 0xF0, 1, 1, 1, 0x01, 0x2C, 1, 0x05}), body({0xF6})});
     auto keep = std::make_unique<CNormalKeyDefine>(50, 1);
     keep->count = 1;
@@ -112,12 +114,11 @@ TEST_F(Image, ReadReplacesTheSlotsItReceives) {
 }
 
 TEST_F(Image, ReadJoinsMacroChunks) {
-    // L = 56 in two chunks; the continuation is taken whatever it holds.
+    // L = 56 in two chunks, each under the record's header.
     auto first = body({0x00, 0xF0, 1, 4, 3, 0, 0, 0, 0, 0, 56});
     for (int i = 11; i < 64; ++i)
         first[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    SimulatorBackend::Body second{};
-    second.fill(0x77);
+    auto second = body({0x00, 0xF0, 1, 4, 3, 0, 0, 0, 0, 0, 56}, 0x77);
     sim->setReplyScript({first, second, body({0xF6})});
     ASSERT_TRUE(image->readDefinitions(0));
     auto* m = dynamic_cast<CMacroKeyDefine*>(image->definition(3));
@@ -128,22 +129,58 @@ TEST_F(Image, ReadJoinsMacroChunks) {
     EXPECT_EQ(m->codes[53], 0x77);
 }
 
-TEST_F(Image, ReadSkipsRecordsOfNoSlotOrKind) {
-    sim->setReplyScript({
-        body({0x00, 0xF0, 3, 1, 0, 1, 5}),   // layer 3
-        body({0x00, 0xF0, 0, 5, 0, 1, 5}),   // layer 0
-        body({0x00, 0xF0, 1, 109, 0, 1, 5}), // key 109 (would alias slot 108)
-        body({0x00, 0xF0, 2, 0, 0, 1, 5}),   // key 0
-        body({0x00, 0xF0, 1, 2, 5, 1, 5}),   // kind 5
-        // A macro for no slot, with a continuation that looks like a record: both dropped.
-        body({0x00, 0xF0, 9, 9, 2, 0, 0, 0, 0, 0, 60}),
-        body({0x00, 0xF0, 1, 3, 0, 1, 5}),
-        body({0xF6}),
+// An answer the keyboard cannot have meant: the read fails at the report that breaks the
+// protocol, keeps what arrived before it, and drops the rest of the answer before the next
+// request.
+TEST_F(Image, ReadFailsAtTheFirstReportOutsideTheProtocol) {
+    auto macroHead = [](std::uint8_t key) {
+        return body({0x00, 0xF0, 1, key, 2, 0, 0, 0, 0, 0, 60});
+    };
+    struct Case {
+        const char* what;
+        std::vector<SimulatorBackend::Body> reports;
+    };
+    const Case cases[] = {
+        {"another marker", {body({0x00, 0x5A, 1, 3, 0, 1, 5})}},
+        {"no leading zero", {body({0x01, 0xF0, 1, 3, 0, 1, 5})}},
+        {"layer 3", {body({0x00, 0xF0, 3, 1, 0, 1, 5})}},
+        {"layer 0", {body({0x00, 0xF0, 0, 5, 0, 1, 5})}},
+        {"key 109", {body({0x00, 0xF0, 1, 109, 0, 1, 5})}},
+        {"key 0", {body({0x00, 0xF0, 2, 0, 0, 1, 5})}},
+        {"kind 5", {body({0x00, 0xF0, 1, 2, 5, 1, 5})}},
+        {"59 codes in a normal record", {body({0x00, 0xF0, 1, 2, 0, 59})}},
+        {"57 codes in a continuous record", {body({0x00, 0xF0, 1, 2, 1, 0, 30, 57})}},
+        {"a macro chunk under another key", {macroHead(3), macroHead(4)}},
+        {"a macro chunk that is another record", {macroHead(3), body({0x00, 0xF0, 1, 4, 0, 1, 5})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image->clearDefinitions();
+        log.clear();
+        std::vector<SimulatorBackend::Body> script = {body({0x00, 0xF0, 1, 1, 0, 1, 0x29})};
+        script.insert(script.end(), c.reports.begin(), c.reports.end());
+        script.push_back(body({0x00, 0xF0, 1, 8, 0, 1, 5}));
+        script.push_back(body({0xF6}));
+        sim->setReplyScript(script);
+        EXPECT_FALSE(image->readDefinitions(1));
+        EXPECT_TRUE(image->definition(0)); // arrived before the fault
+        for (int s = 1; s < 216; ++s)
+            EXPECT_EQ(image->definition(s), nullptr) << s;
+        EXPECT_EQ(log.params(kMsgProgress), std::vector<std::uintptr_t>{0});
+    }
+    // The rest of an answer given up is still on its way; the next read does not take it
+    // for its own.
+    sim->setReplyScript({});
+    sim->setReplyMutator([](SimulatorBackend::Body& b, std::size_t i) {
+        if (i == 3)
+            b[1] = 0x5A;
     });
-    ASSERT_TRUE(image->readDefinitions(1));
+    EXPECT_FALSE(image->readDefinitions(0));
+    sim->setReplyMutator(nullptr);
+    image->clearDefinitions();
+    ASSERT_TRUE(image->readDefinitions(0));
     for (int s = 0; s < 216; ++s)
-        EXPECT_EQ(image->definition(s), nullptr) << s;
-    EXPECT_TRUE(log.params(kMsgProgress).empty());
+        EXPECT_TRUE(image->definition(s)) << s;
 }
 
 TEST_F(Image, ReadWithoutEndFails) {
@@ -207,37 +244,68 @@ TEST_F(Image, LightReadEndingAtOnceKeepsTheBytes) {
     EXPECT_EQ(image->light[323], 9);
 }
 
-TEST_F(Image, PiecesNeverReachPastTheirReportOrTheTable) {
-    // Each piece claims 255 bytes: only its 61 are taken, and nothing lands past 324.
+// Pieces of `marker` carrying these bytes, 61 at most to a piece, and the end.
+std::vector<SimulatorBackend::Body> pieces(std::uint8_t marker, const Bytes& bytes) {
     std::vector<SimulatorBackend::Body> script;
-    for (int p = 0; p < 8; ++p) {
-        auto b = body({0x00, 0xE0, 255});
-        std::fill(b.begin() + 3, b.end(), static_cast<std::uint8_t>(p + 1));
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const std::size_t n = std::min<std::size_t>(61, bytes.size() - sent);
+        auto b = body({0x00, marker, static_cast<std::uint8_t>(n)});
+        std::copy_n(bytes.begin() + static_cast<long>(sent), n, b.begin() + 3);
         script.push_back(b);
+        sent += n;
     }
-    script.push_back(body({0x00, 0x12, 5})); // skipped
     script.push_back(body({0x00, 0xE6}));
-    sim->setReplyScript(script);
-    ASSERT_TRUE(image->readLight());
-    EXPECT_EQ(image->light[0], 1);
-    EXPECT_EQ(image->light[61], 2);
-    EXPECT_EQ(image->light[323], 6);
+    return script;
+}
 
-    script.clear();
-    for (int p = 0; p < 9; ++p) {
-        auto b = body({0x00, 0xE3, 200});
-        std::fill(b.begin() + 3, b.end(), static_cast<std::uint8_t>(p + 1));
-        script.push_back(b);
+// Backlight and counter answers must be the whole table: a piece that claims more than
+// its report holds or than the table has left, a report of another kind, or an answer
+// that stops short fails the read.
+TEST_F(Image, PieceAnswersThatAreNotTheWholeTableFail) {
+    struct Read {
+        const char* name;
+        std::uint8_t marker;
+        std::size_t size;
+        std::function<bool(CZT40&)> run;
+    };
+    const Read reads[] = {
+        {"light", 0xE0, 324, [](CZT40& i) { return i.readLight(); }},
+        {"counters", 0xE3, 432, [](CZT40& i) { return i.readCounters(); }},
+    };
+    for (const Read& r : reads) {
+        const Bytes full(r.size, 1);
+        auto overlong = pieces(r.marker, full);
+        overlong[0][2] = 62;
+        auto overrun = pieces(r.marker, Bytes(r.size + 1, 1));
+        auto foreign = pieces(r.marker, full);
+        foreign.insert(foreign.begin() + 2, body({0x00, 0x12, 5}));
+        auto otherMarker = pieces(r.marker, full);
+        otherMarker[1][1] = r.marker == 0xE0 ? 0xE3 : 0xE0;
+        auto noZero = pieces(r.marker, full);
+        noZero[0][0] = 0x01;
+        const std::pair<const char*, std::vector<SimulatorBackend::Body>> bad[] = {
+            {"a piece of 62 bytes", overlong},
+            {"one byte too many", overrun},
+            {"a foreign report", foreign},
+            {"the other read's marker", otherMarker},
+            {"no leading zero", noZero},
+            {"stops short", pieces(r.marker, Bytes(r.size - 1, 1))},
+        };
+        for (const auto& [what, script] : bad) {
+            SCOPED_TRACE(std::string(r.name) + ": " + what);
+            sim->setReplyScript(script);
+            EXPECT_FALSE(r.run(*image));
+        }
+        sim->setReplyScript(pieces(r.marker, full));
+        EXPECT_TRUE(r.run(*image)) << r.name;
     }
-    script.push_back(body({0x00, 0xE6}));
-    sim->setReplyScript(script);
-    ASSERT_TRUE(image->readCounters());
-    EXPECT_EQ(image->counterBytes[431], 8);
 }
 
 TEST_F(Image, CountersAreLittleEndianFromTheirStart) {
-    sim->setReplyScript(
-        {body({0x00, 0xE3, 8, 0x05, 0, 0, 0, 0x01, 0x01, 0, 0}), body({0x00, 0xE6})});
+    Bytes counts(432, 0);
+    const std::uint8_t head[] = {0x05, 0, 0, 0, 0x01, 0x01, 0, 0};
+    std::copy(std::begin(head), std::end(head), counts.begin());
+    sim->setReplyScript(pieces(0xE3, counts));
     ASSERT_TRUE(image->readCounters());
     EXPECT_EQ(image->counter(1), 5u);
     EXPECT_EQ(image->counter(2), 257u);

@@ -170,8 +170,8 @@ TEST_F(Hwi, CountersAreHandedOutEvenWhenTheReadFails) {
     EXPECT_EQ(counts[4], 12);
     sim->pressKey(5, 1);
     sim->stopAnsweringAfter(0);
-    EXPECT_TRUE(hwi.getPressCounterFromDev(counts.data()));
-    EXPECT_EQ(counts[4], 12); // as last read
+    EXPECT_FALSE(hwi.getPressCounterFromDev(counts.data())); // a failed read is no success
+    EXPECT_EQ(counts[4], 12);                                // as last read
 }
 
 TEST_F(Hwi, VersionTexts) {

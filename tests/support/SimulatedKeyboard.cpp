@@ -1,5 +1,8 @@
 #include "SimulatedKeyboard.h"
 
+#include <algorithm>
+#include <iterator>
+
 SimulatorBackend::Body body(std::initializer_list<std::uint8_t> head, std::uint8_t fill) {
     SimulatorBackend::Body b;
     b.fill(fill);
@@ -11,6 +14,25 @@ SimulatorBackend::Body body(std::initializer_list<std::uint8_t> head, std::uint8
 
 Bytes bodyOf(const SimulatorBackend::Report& report) {
     return Bytes(report.begin() + 1, report.end());
+}
+
+Bytes shortMacroRecord(int layer, int key) {
+    Bytes record(64, 0);
+    const std::uint8_t head[] = {0x00,
+                                 0xF0,
+                                 static_cast<std::uint8_t>(layer),
+                                 static_cast<std::uint8_t>(key),
+                                 2,
+                                 1,
+                                 0,
+                                 0,
+                                 30,
+                                 0,
+                                 2,
+                                 0x04,
+                                 0x05};
+    std::copy(std::begin(head), std::end(head), record.begin());
+    return record;
 }
 
 std::shared_ptr<SimulatorBackend> installSimulator(int model) {

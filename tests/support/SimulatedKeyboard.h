@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,6 +31,29 @@ inline constexpr std::array<SimulatorBackend::Hostile, 7> kHostileModes = {
     SimulatorBackend::Hostile::SlotsOutOfRange, SimulatorBackend::Hostile::KindsOutOfRange,
     SimulatorBackend::Hostile::NoEnd,
 };
+
+// The record of a short macro (play mode 0, one cycle, two codes) for layer 1..2, key
+// 1..108, as the keyboard keeps it; hostile macro lengths need one on the keyboard.
+Bytes shortMacroRecord(int layer, int key);
+
+// Which answers each hostile mode garbles; a read of a garbled answer must fail. Macro
+// lengths garble the key definitions only when the keyboard holds a macro.
+struct HostileEffect {
+    SimulatorBackend::Hostile mode;
+    bool keys;     // the definition read
+    bool light;    // the backlight read
+    bool counters; // the counter read
+};
+inline constexpr HostileEffect kHostileEffects[] = {
+    {SimulatorBackend::Hostile::Garbage, true, true, true},
+    {SimulatorBackend::Hostile::WrongMarkers, true, true, true},
+    {SimulatorBackend::Hostile::OversizeCounts, true, true, true},
+    {SimulatorBackend::Hostile::OversizeLengths, true, false, false},
+    {SimulatorBackend::Hostile::SlotsOutOfRange, true, false, false},
+    {SimulatorBackend::Hostile::KindsOutOfRange, true, false, false},
+    {SimulatorBackend::Hostile::NoEnd, true, true, true},
+};
+static_assert(std::size(kHostileEffects) == kHostileModes.size());
 
 // A fresh simulated keyboard of the model, installed as the HID backend. Whoever calls it
 // restores the real backend with setHidBackend(nullptr) when done.

@@ -1,5 +1,32 @@
 #include "StoreBuilders.h"
 
+namespace {
+
+template <typename T> void appendBytes(std::string& out, const T& value) {
+    const char* p = reinterpret_cast<const char*>(&value);
+    out.append(p, sizeof value);
+}
+
+void appendList(std::string& out, const ListRecord& list) {
+    appendBytes(out, list.SizeOfView);
+    appendBytes(out, list.ViewStartAt);
+    appendBytes(out, list.CursorPos);
+    appendBytes(out, list.Cycles);
+    appendBytes(out, list.IsAutoInterval);
+    appendBytes(out, list.Delay);
+    appendBytes(out, list.PlayMode);
+    appendBytes(out, list.items.size());
+    for (const auto& item : list.items) {
+        appendBytes(out, item.size());
+        out.append(reinterpret_cast<const char*>(item.data()), item.size() * sizeof(char16_t));
+    }
+    appendBytes(out, list.children.size());
+    for (const auto& child : list.children)
+        appendList(out, child);
+}
+
+} // namespace
+
 std::unique_ptr<ConfigStore> makeStore(int deviceType) {
     auto store = std::make_unique<ConfigStore>();
     store->deviceType = deviceType;
@@ -43,4 +70,21 @@ ListRecord makeLibrary(const LibraryEntries& entries, int sizeOfView) {
     }
     lib.selectIndex(0);
     return lib;
+}
+
+std::string storeSnapshot(const ConfigStore& store) {
+    std::string out;
+    appendList(out, store.comboLibrary);
+    appendList(out, store.macroLibrary);
+    appendList(out, store.emulationLibrary);
+    for (const auto& key : store.keyLists)
+        for (const auto& list : key)
+            appendList(out, list);
+    appendBytes(out, store.lightTable);
+    appendBytes(out, store.keyMode);
+    appendBytes(out, store.keyHwCode);
+    appendBytes(out, store.pressCounts);
+    appendBytes(out, store.mostPressedKey);
+    appendBytes(out, store.leastPressedKey);
+    return out;
 }

@@ -28,3 +28,8 @@ ListRecord makeList(const std::vector<std::u16string>& items, int sizeOfView);
 // the cursor on the first entry.
 using LibraryEntries = std::vector<std::pair<std::u16string, std::vector<std::u16string>>>;
 ListRecord makeLibrary(const LibraryEntries& entries, int sizeOfView);
+
+// Everything of the store that a profile load or a read from the keyboard may change (the
+// libraries, colours, modes, codes and lists of every table entry, the counters and the
+// most and least pressed keys), as bytes: equal snapshots mean an unchanged store.
+std::string storeSnapshot(const ConfigStore& store);

@@ -242,6 +242,32 @@ TEST_F(MainWindow, FailedWriteIsNotReportedAsSuccess) {
     EXPECT_NE(dialogs->boxes[0].text, QStringLiteral("OK!!"));
 }
 
+TEST_F(MainWindow, GarbledAnswersAreFailedTransfersThatChangeNothing) {
+    store->keyMode[29][0] = 5;
+    store->lightTable[5][1] = 77;
+    sim->pressKey(9, 4);
+    sim->setStoredRecord(4, shortMacroRecord(1, 5)); // met by garbled macro lengths
+    for (const HostileEffect& effect : kHostileEffects) {
+        SCOPED_TRACE(static_cast<int>(effect.mode));
+        sim->setHostile(effect.mode);
+        const std::pair<int, bool> commands[] = {{kCmdReadAll, true},
+                                                 {kCmdReadCounters, effect.counters}};
+        for (const auto& [command, garbled] : commands) {
+            dialogs->boxes.clear();
+            const std::string before = storeSnapshot(*store);
+            click(command);
+            ASSERT_EQ(dialogs->boxes.size(), 1u);
+            if (!garbled)
+                continue;
+            EXPECT_EQ(dialogs->boxes[0].text,
+                      QStringLiteral("键盘读写失败，请检查键盘连接！")); // the transfer failed
+            EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Error);
+            EXPECT_TRUE(storeSnapshot(*store) == before);
+        }
+        store->invalidateCounters(); // as before the next mode
+    }
+}
+
 TEST_F(MainWindow, ReadCountersNamesMostAndLeastPressed) {
     sim->pressKey(1, 5);
     sim->pressKey(2, 5);

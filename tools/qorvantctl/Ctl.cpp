@@ -232,12 +232,19 @@ void Run::saveProfile(const std::string& file) {
 
 template <typename Transfer> void Run::transfer(const Message& what, Transfer&& body) {
     log->resetFailure();
-    bool ok = body();
+    const bool done = body();
     progress.finish();
-    ok = ok && !log->linkFailed();
+    const bool linkFailed = log->linkFailed();
     saveSimulatorState();
-    if (!ok) {
-        fail(kExitDevice, "", what);
+    if (linkFailed) {
+        fail(kExitDevice, "",
+             Message{what.en + ": the keyboard did not answer, or it was disconnected",
+                     what.zh + "：键盘没有应答，或已断开连接"});
+    }
+    if (!done) {
+        fail(kExitDevice, "",
+             Message{what.en + ": the keyboard's answer does not follow its protocol",
+                     what.zh + "：键盘的应答不符合通信协议"});
     }
 }
 

@@ -141,8 +141,10 @@ void CZT40DialogProgress::handlePostedMessage(unsigned msg, std::uintptr_t w, st
         update();
     } else if (msg == kMsgFinished) {
         succeeded = w != 0;
-        // The worker has posted its last message and no longer touches the readout.
-        if (readout)
+        // The worker has posted its last message and no longer touches the readout. A read
+        // that failed in any part changes nothing: the user is told it failed, and half of
+        // "read all" next to the old other half would pass for the keyboard's contents.
+        if (readout && succeeded)
             store.takeReadout(*readout);
         done(QDialog::Accepted);
     }
