@@ -468,3 +468,43 @@ TEST_F(CtlEndToEnd, ShippedExampleSurvivesTheKeyboardUnchanged) {
     EXPECT_EQ(again.out, shown.out);
     EXPECT_NE(shown.out.find("\n13 1 Macro H,20,H,20,I,20,I\n"), std::string::npos);
 }
+
+TEST_F(CtlEndToEnd, ControlCharactersReachNoTerminal) {
+    // A keyboard whose version text would clear the screen and retitle the terminal.
+    {
+        SimulatorBackend kb(1);
+        kb.setVersionText("V1\x1b[2J\x1b]0;x\x07");
+        ASSERT_TRUE(kb.saveState(state));
+    }
+    Outcome version = sim({"version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "V1\\x1b[2J\\x1b]0;x\\x07\n");
+
+    // Item names that carry an escape sequence and a right-to-left override.
+    auto store = freshStore(1);
+    assignList(*store, 5, 0, 2, {u"A", u"B"});
+    const fs::path saved = dir / "plain.pro";
+    ASSERT_TRUE(store->saveProfile(saved));
+    std::string text = readFile(saved);
+    for (auto [from, to] :
+         {std::pair{"t1=\"A\"", "t1=\"A&#27;[31m\""}, std::pair{"t1=\"B\"", "t1=\"&#x202e;B\""}}) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string(from).size(), to);
+    }
+    const fs::path named = dir / "named.pro";
+    writeFile(named, text);
+    auto loaded = freshStore(1);
+    ASSERT_TRUE(loaded->loadProfile(named));
+    EXPECT_EQ(loaded->keyDisplayText(5, 0), u"A\x1b[31m | \u202e"
+                                            u"B"); // kept as written
+    Outcome show = run({"show", named.string()});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(lines(show.out)[8], "5 0 Combo A\\x1b[31m | \\u202eB");
+
+    // A file name is printed the same way.
+    Outcome missing = run({"show", (dir / "a\x1b[2Jb.pro").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("a\\x1b[2Jb.pro"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+}

@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "Progress.h"
+#include "Text.h"
 #include "TraceBackend.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,28 @@ TEST(CtlTrace, LineIsTheBodyInLowerCaseHex) {
 TEST(CtlProgress, BarShowsPercentAndStaysOnOneLine) {
     EXPECT_EQ(ProgressBar::render("keys", 50), "\rkeys [###############               ]  50%");
     EXPECT_EQ(ProgressBar::render("keys", 250), ProgressBar::render("keys", 100));
+}
+
+TEST(CtlText, NothingPrintedCanActOnTheTerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text, 中文", "plain text, 中文"},
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"tab\tline\nreturn\r", "tab\\x09line\\x0areturn\\x0d"},
+        {"del\x7f", "del\\x7f"},
+        {"csi \xc2\x9b"
+         "1m",
+         "csi \\x9b1m"}, // C1 control U+009B
+        {"\xe2\x80\xae"
+         "reversed",
+         "\\u202ereversed"},                            // right-to-left override
+        {"isolate\xe2\x81\xa6", "isolate\\u2066"},      // left-to-right isolate
+        {"line\xe2\x80\xa8sep", "line\\u2028sep"},      // line separator
+        {"bad \xff\xc3 bytes", "bad \\xff\\xc3 bytes"}, // no UTF-8
+        {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+        {"emoji \xf0\x9f\x98\x80", "emoji \xf0\x9f\x98\x80"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(printable(text), shown) << text;
+    EXPECT_EQ(printable(u"name\u001b[31m\u202e"), "name\\x1b[31m\\u202e");
+    EXPECT_EQ(printable(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd"); // lone surrogate
 }

@@ -1,5 +1,6 @@
 // The statistics text in both languages.
 
+#include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
 #include "app/windows/main/StatisticsView.h"
@@ -58,4 +59,14 @@ TEST_F(Statistics, OtherLanguageGivesNoText) {
     EXPECT_EQ(statisticsKeyDetails(*store, 7), u"12");
     EXPECT_EQ(statisticsKeyDetails(*store, 0), u"");
     EXPECT_EQ(statisticsKeyDetails(*store, 109), u"");
+}
+
+TEST_F(Statistics, ControlCharactersOfNamesAreShownAsPlaceholders) {
+    store->language = "en-US";
+    assignList(*store, 30, 0, 2,
+               {u"A\x1b[31m", u"\u202e"
+                              u"B\u0007"});
+    EXPECT_EQ(statisticsKeyDetails(*store, 30), u"\r\n\r\nTop layer Key: Combo A\uFFFD[31m | \uFFFD"
+                                                u"B\uFFFD\r\n\r\nFn layer "
+                                                u"Key: Not set \r\n");
 }

@@ -259,7 +259,7 @@ void Run::cmdVersion() {
     transfer(Message{"Failed on reading keyboard version infomation", "读取键盘版本失败"},
              [&] { return store->device.ReadKeyboardVersion(version); });
     version[63] = 0;
-    print(toUtf8(version) + "\n");
+    print(printable(std::u16string_view(version)) + "\n");
 }
 
 void Run::cmdWriteKeys(bool keys, bool light) {
@@ -316,7 +316,7 @@ void Run::cmdShow() {
                     ? toUtf8(chinese ? store->modeNamesZh[mode] : store->modeNamesEn[mode])
                     : std::to_string(mode);
             text += std::to_string(key) + " " + std::to_string(layer) + " " + modeName + " " +
-                    toUtf8(store->keyDisplayText(key, layer)) + "\n";
+                    printable(store->keyDisplayText(key, layer)) + "\n";
         }
     }
     print(text);
@@ -440,15 +440,15 @@ void printFailure(std::FILE* err, const std::string& language, const std::string
                   const Message& reason) {
     std::string line = "qorvantctl: ";
     if (!subject.empty()) {
-        line += subject + ": ";
+        line += printable(subject) + ": ";
     }
-    line += replaceLineBreaks(reason.in(language));
-    for (char& ch : line) {
+    std::string text = replaceLineBreaks(reason.in(language));
+    for (char& ch : text) {
         if (ch == '\n' || ch == '\r') {
             ch = ' ';
         }
     }
-    line += "\n";
+    line += printable(text) + "\n";
     std::fputs(line.c_str(), err);
 }
 

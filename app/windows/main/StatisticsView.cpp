@@ -2,6 +2,7 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/config/KeyCaptions.h"
+#include "app/config/VisibleText.h"
 
 namespace {
 
@@ -49,8 +50,9 @@ std::u16string statisticsKeyDetails(const ConfigStore& store, int key) {
         return text;
     const std::u16string top = modeName(store, store.keyMode[key][0], zh);
     const std::u16string fn = modeName(store, store.keyMode[key][1], zh);
-    const std::u16string topText = store.keyDisplayText(key, 0);
-    const std::u16string fnText = store.keyDisplayText(key, 1);
+    // Item names come from profiles and may hold anything.
+    const std::u16string topText = visibleText(store.keyDisplayText(key, 0));
+    const std::u16string fnText = visibleText(store.keyDisplayText(key, 1));
     if (zh)
         text += u"\r\n\r\n顶层键：" + top + u" " + topText + u"\r\n\r\nFN组合键：" + fn + u" " +
                 fnText + u"\r\n";
