@@ -2,11 +2,12 @@
 
 #include "FactoryDefaults.h"
 
+#include "library/platform/Files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -672,7 +673,7 @@ void SimulatorBackend::clearFaults() {
     state->realTimeouts = false;
 }
 
-bool SimulatorBackend::saveState(const std::filesystem::path& file) const {
+bool SimulatorBackend::saveState(const std::filesystem::path& file, FileResult* why) const {
     std::ostringstream out;
     {
         std::lock_guard lock(state->m);
@@ -704,31 +705,18 @@ bool SimulatorBackend::saveState(const std::filesystem::path& file) const {
     text += sum;
 
     // Written beside the target and renamed over it, so a crash never leaves half a file.
-    std::error_code ec;
-    const auto tmp = std::filesystem::path(file.string() + ".tmp");
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f)
-            return false;
-        f << text;
-        f.flush();
-        if (!f)
-            return false;
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    const FileResult saved = replaceFile(file, text);
+    if (why)
+        *why = saved;
+    return saved.ok();
 }
 
-bool SimulatorBackend::loadState(const std::filesystem::path& file) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f)
-        return false;
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (text.size() > (16u << 20))
+bool SimulatorBackend::loadState(const std::filesystem::path& file, FileResult* why) {
+    std::string text;
+    const FileResult read = readRegularFile(file, kMaxStateFileBytes, text);
+    if (why)
+        *why = read;
+    if (!read.ok())
         return false;
 
     const auto sumPos = text.rfind("checksum ");

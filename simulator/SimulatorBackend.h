@@ -23,6 +23,7 @@
 // Thread safety: every member may be called from any thread; the keyboard's memory is
 // guarded by one mutex.
 
+#include "library/platform/Files.h"
 #include "library/transport/HidBackend.h"
 #include "library/transport/KeyboardProtocol.h"
 
@@ -151,9 +152,12 @@ public:
     //     fw <0|1 valid> <hex of the record bytes>                         (count lines)
     //     checksum <8 hex digits: FNV-1a 32 of every byte before this line>
     // loadState accepts only a complete file of this form whose checksum holds; on false
-    // the keyboard is unchanged. loadState also takes the model from the file.
-    bool saveState(const std::filesystem::path& file) const;
-    bool loadState(const std::filesystem::path& file);
+    // the keyboard is unchanged. loadState also takes the model from the file. Both read
+    // and replace the file as every file the user names is (library/platform/Files.h);
+    // why, when given, receives what the file itself did (ok for a damaged one).
+    static constexpr std::uintmax_t kMaxStateFileBytes = 16u << 20;
+    bool saveState(const std::filesystem::path& file, FileResult* why = nullptr) const;
+    bool loadState(const std::filesystem::path& file, FileResult* why = nullptr);
 
     struct State; // the keyboard's memory and faults, shared with its open devices
 

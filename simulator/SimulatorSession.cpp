@@ -1,37 +1,44 @@
 #include "SimulatorSession.h"
 
+#include <cerrno>
 #include <string>
-#include <system_error>
 
 SimulatorSession::SimulatorSession(const SimulatorOptions& options)
     : options_(options), keyboard_(std::make_shared<SimulatorBackend>(options.model)) {}
 
-SimulatorSession::Fault SimulatorSession::open() {
+SimulatorSession::Fault SimulatorSession::open(FileResult* why) {
     const auto& file = options_.statePath;
     if (!file)
         return Fault::None;
-    std::error_code ec;
-    const auto status = std::filesystem::status(*file, ec);
-    if (!std::filesystem::exists(status))
-        return Fault::None;
-    // A device or a pipe is no state file, and is not opened to find that out.
-    if (!std::filesystem::is_regular_file(status) || !keyboard_->loadState(*file))
-        return Fault::NotAStateFile;
+    FileResult read;
+    const bool loaded = keyboard_->loadState(*file, &read);
+    if (why)
+        *why = read;
+    if (!loaded) {
+        // No file yet: the first save makes it.
+        if (read.fault == FileFault::CannotOpen && read.error == ENOENT)
+            return Fault::None;
+        // A device or a pipe is no state file, and is not waited on to find that out.
+        return read.ok() ? Fault::NotAStateFile : Fault::CannotRead;
+    }
     if (options_.modelGiven && keyboard_->model() != options_.model)
         return Fault::OtherModel;
     return Fault::None;
 }
 
-bool SimulatorSession::save() const {
+bool SimulatorSession::save(FileResult* why) const {
     // saveState writes beside the file and renames over it: a run that dies half-way never
     // leaves a cut-off memory file behind.
-    return !options_.statePath || keyboard_->saveState(*options_.statePath);
+    return !options_.statePath || keyboard_->saveState(*options_.statePath, why);
 }
 
-TextPair SimulatorSession::reason(Fault fault) const {
+TextPair SimulatorSession::reason(Fault fault, const FileResult& file) const {
+    const TextPair why = fileFaultReason(file);
     switch (fault) {
     case Fault::None:
         return {};
+    case Fault::CannotRead:
+        return {"cannot read the state file: " + why.en, "无法读取状态文件：" + why.zh};
     case Fault::NotAStateFile:
         return {"not a state file of the simulated keyboard, or damaged",
                 "不是模拟键盘的状态文件，或已损坏"};
@@ -42,7 +49,10 @@ TextPair SimulatorSession::reason(Fault fault) const {
                 "保存的是型号 " + held + " 的键盘，不是 " + named};
     }
     case Fault::CannotSave:
-        return {"cannot save the simulated keyboard's memory", "无法保存模拟键盘的存储"};
+        if (file.ok())
+            return {"the simulated keyboard's state could not be saved", "无法保存模拟键盘的状态"};
+        return {"the simulated keyboard's state could not be saved: " + why.en,
+                "无法保存模拟键盘的状态：" + why.zh};
     }
     return {};
 }

@@ -6,9 +6,10 @@
 #include <cstdio>
 
 namespace {
-void printFault(const SimulatorSession& session, SimulatorSession::Fault fault) {
+void printFault(const SimulatorSession& session, SimulatorSession::Fault fault,
+                const FileResult& file) {
     std::fprintf(stderr, "QORVANT: %s: %s\n", session.stateFile()->string().c_str(),
-                 session.reason(fault).en.c_str());
+                 session.reason(fault, file).en.c_str());
 }
 } // namespace
 
@@ -16,16 +17,18 @@ bool installSimulatedKeyboard(const StartOptions& o, std::shared_ptr<SimulatorSe
     if (!o.simulate)
         return true;
     session = std::make_shared<SimulatorSession>(o);
-    if (const auto fault = session->open(); fault != SimulatorSession::Fault::None) {
-        printFault(*session, fault);
+    FileResult file;
+    if (const auto fault = session->open(&file); fault != SimulatorSession::Fault::None) {
+        printFault(*session, fault, file);
         return false;
     }
     if (o.statePath) {
         std::weak_ptr<SimulatorSession> weak = session;
         DeviceWorker::setAfterTransfer([weak] {
             auto s = weak.lock();
-            if (s && !s->save())
-                printFault(*s, SimulatorSession::Fault::CannotSave);
+            FileResult saved;
+            if (s && !s->save(&saved))
+                printFault(*s, SimulatorSession::Fault::CannotSave, saved);
         });
     }
     setHidBackend(session->keyboard());

@@ -1,14 +1,9 @@
 #include "library/firmware/FirmwareFile.h"
 
 #include "library/firmware/HexDigit.h"
+#include "library/platform/Files.h"
 #include "library/transport/KeyboardProtocol.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -21,40 +16,24 @@ FirmwareCheck refuse(FirmwareFault fault, std::size_t line = 0, long long detail
     return check;
 }
 
-// Reads the whole file. Devices and pipes are refused from what the opened file is, and
-// the open never waits for a pipe's writer.
+// Reads the whole file the way every file the user names is read (without waiting on a
+// pipe, regular files only, within the size limit).
 FirmwareCheck readFirmwareText(const std::filesystem::path& file, std::string& text) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return refuse(FirmwareFault::CannotOpen, 0, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return refuse(FirmwareFault::CannotOpen, 0, errno);
-    if (S_ISDIR(st.st_mode))
-        return refuse(FirmwareFault::CannotOpen, 0, EISDIR);
-    if (!S_ISREG(st.st_mode))
+    const FileResult read = readRegularFile(file, kMaxFirmwareFileBytes, text);
+    switch (read.fault) {
+    case FileFault::None:
+        return {};
+    case FileFault::NotRegularFile:
         return refuse(FirmwareFault::NotRegularFile);
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFirmwareFileBytes)
+    case FileFault::TooLarge:
         return refuse(FirmwareFault::TooLarge);
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return refuse(FirmwareFault::ReadError, 0, errno);
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kMaxFirmwareFileBytes)
-            return refuse(FirmwareFault::TooLarge); // it grew while being read
+    case FileFault::ReadError:
+        return refuse(FirmwareFault::ReadError, 0, read.error);
+    case FileFault::CannotOpen:
+    case FileFault::CannotWrite:
+        break;
     }
-    return {};
+    return refuse(FirmwareFault::CannotOpen, 0, read.error);
 }
 
 } // namespace
@@ -143,20 +122,17 @@ TextPair firmwareFaultReason(const FirmwareCheck& check) {
     switch (check.fault) {
     case FirmwareFault::None:
         return {};
-    case FirmwareFault::CannotOpen: {
-        // The system's own words, as every other tool on the machine says them.
-        const std::string text = std::generic_category().message(static_cast<int>(check.detail));
-        return {text, text};
-    }
+    case FirmwareFault::CannotOpen:
+        return fileFaultReason({FileFault::CannotOpen, static_cast<int>(check.detail)});
     case FirmwareFault::NotRegularFile:
-        return {"not a regular file", "不是普通文件"};
+        return fileFaultReason({FileFault::NotRegularFile});
     case FirmwareFault::TooLarge: {
         const std::string mib = std::to_string(kMaxFirmwareFileBytes >> 20);
         return {"larger than any firmware image (" + mib + " MiB)",
                 "文件太大，不可能是固件（" + mib + " MiB）"};
     }
     case FirmwareFault::ReadError:
-        return {"read error", "读取错误"};
+        return fileFaultReason({FileFault::ReadError, static_cast<int>(check.detail)});
     case FirmwareFault::WrongModel:
         return {"the file name must begin with \"" + check.prefix + "\"",
                 "文件名必须以 \"" + check.prefix + "\" 开头"};

@@ -22,7 +22,7 @@ enum class FirmwareFault {
     CannotOpen,     // detail: the system's error number (a folder gives EISDIR)
     NotRegularFile, // a device, a pipe, a socket
     TooLarge,       // more than kMaxFirmwareFileBytes
-    ReadError,
+    ReadError,      // detail: the system's error number
     // The file is meant for another model: its name does not begin with the prefix.
     WrongModel,
     // The text is no complete Intel HEX image (line: where):
@@ -64,7 +64,8 @@ struct FirmwareCheck {
 };
 
 // Checks a firmware file, in this order, and reports the first fault:
-//   1. the file: it opens, is a regular file (devices and pipes are refused without
+//   1. the file, read as readRegularFile (library/platform/Files.h) reads every file the
+//      user names: it opens, is a regular file (devices and pipes are refused without
 //      waiting on them), is at most kMaxFirmwareFileBytes and reads completely;
 //   2. its name (without the folder) begins with `prefix`, case-sensitive, at the first
 //      character (the model's prefix; see the program's model table);

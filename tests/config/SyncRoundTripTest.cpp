@@ -402,8 +402,9 @@ TEST_P(SyncHostile, GarbledAnswersFailAndChangeNothing) {
     for (const auto& r : reads) {
         const std::string before = storeSnapshot(*fresh);
         EXPECT_EQ(r.read(), !r.garbled) << r.name;
-        if (r.garbled)
+        if (r.garbled) {
             EXPECT_TRUE(storeSnapshot(*fresh) == before) << r.name;
+        }
     }
     EXPECT_EQ(fresh->lightTable[2][1], effect.light ? 7 : 99);
     EXPECT_EQ(fresh->pressCounts[4], effect.counters ? static_cast<int>(0xC8C8C8C8) : 3);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +63,8 @@ std::string hexLine(char direction, const std::array<std::uint8_t, 64>& body) {
 
 class CtlEndToEnd : public ::testing::Test {
 protected:
+    static constexpr int kRunTimeoutMs = 60000;
+
     TempDir tmp{"qorvantctl"};
     const fs::path dir = tmp.path();
     const fs::path state = dir / "keyboard.state";
@@ -91,8 +94,17 @@ protected:
             ADD_FAILURE() << "cannot start " << QORVANTCTL_PATH;
             return outcome;
         }
+        // A run that hangs (on a pipe, say) is ended and reported, not waited for forever.
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+            if (waited >= kRunTimeoutMs) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "qorvantctl did not end within " << kRunTimeoutMs << " ms";
+                break;
+            }
+            usleep(10000);
+        }
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         outcome.out = readFile(outFile);
         outcome.err = readFile(errFile);
@@ -316,8 +328,14 @@ TEST_F(CtlEndToEnd, FirmwareIsDownloadedOnlyWhenNameAndContentAreRight) {
     EXPECT_EQ(kb->firmwareRecords().size(), 21u);
     EXPECT_EQ(kb->invalidFirmwareRecords(), 0u);
     auto reports = lines(readFile(trace));
-    ASSERT_EQ(reports.size(), 21u);
-    EXPECT_EQ(reports.back(), hexLine('>', body({0x00, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF})));
+    // The records, then the version query: the keyboard acknowledges no record, so what it
+    // says of itself afterwards is all there is to show.
+    ASSERT_EQ(reports.size(), 23u);
+    EXPECT_EQ(reports[20], hexLine('>', body({0x00, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF})));
+    EXPECT_EQ(reports[21], hexLine('>', body({0x00, 0xF9})));
+    EXPECT_NE(ok.out.find("Version the keyboard reports now: " + kb->versionText() + "\n"),
+              std::string::npos)
+        << ok.out;
 
     struct Refusal {
         std::string name;
@@ -507,4 +525,26 @@ TEST_F(CtlEndToEnd, ControlCharactersReachNoTerminal) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("a\\x1b[2Jb.pro"), std::string::npos) << missing.err;
     EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+}
+
+TEST_F(CtlEndToEnd, APipeGivenForAnyFileIsRefusedWithoutWaiting) {
+    const fs::path pipe = dir / "537RM(XRGB)ZQ.BLe_pipe.pro";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string p = pipe.string();
+    const std::vector<std::string> runs[] = {
+        {"show", p},
+        {"--simulate", "write-keys", p},
+        {"--simulate", "write-light", p},
+        {"--simulate", "write", p},
+        {"--simulate", "firmware", p},
+        {"--simulate", "--state", p, "detect"},
+    };
+    for (const auto& args : runs) {
+        Outcome o = run(args);
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        expectMessage(o, 2, p, "not a regular file");
+        EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo) << joined;
+    }
 }

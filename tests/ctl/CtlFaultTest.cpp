@@ -8,6 +8,7 @@
 #include "SimulatedKeyboard.h"
 #include "TempDir.h"
 
+#include "library/platform/Files.h"
 #include "simulator/SimulatorBackend.h"
 
 #include <gtest/gtest.h>
@@ -207,4 +208,37 @@ TEST_F(CtlFaults, AnAnswerOutsideTheProtocolFailsTheReadAndKeepsTheProfile) {
     auto silent = [](SimulatorBackend& kb) { kb.stopAnsweringAfter(1); };
     EXPECT_NE(runWith({"--simulate", "counters"}, silent).err.find("did not answer"),
               std::string::npos);
+}
+
+TEST_F(CtlFaults, AStateThatCannotBeSavedIsSaidSoAndLeavesNothingBehind) {
+    const fs::path state = dir / "kb.state";
+    ASSERT_EQ(runWith({"--simulate", "--state", state.string(), "detect"}, {}).status, 0);
+    const std::string before = readFile(state);
+    // A run killed while it saved left its temporary file behind.
+    writeFile(dir / temporaryFileName(state, endedProcessId()), "half a state");
+    Outcome o;
+    {
+        FileSizeLimit small(1024); // the disk fills up
+        o = runWith({"--simulate", "--state", state.string(), "detect"},
+                    [](SimulatorBackend& kb) { kb.pressKey(1, 1); });
+    }
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "1 537RM(XRGB)ZQ.BLe\n"); // the answer stands
+    EXPECT_EQ(o.err, "qorvantctl: " + state.string() +
+                         ": the simulated keyboard's state could not be saved: File too large\n");
+    EXPECT_EQ(readFile(state), before);
+    EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"kb.state"});
+}
+
+TEST_F(CtlFaults, AKeyboardSilentAfterAFirmwareDownloadIsNoFailure) {
+    // Writes are never acknowledged; a keyboard busy with its new firmware may not answer
+    // the version query that follows. The lights are the confirmation.
+    fs::path firmware = dir / "537RM(XRGB)ZQ.BLe_1.bin";
+    writeFile(firmware, intelHexImage(2)); // two records and the end record
+    Outcome o = runWith({"--simulate", "firmware", firmware.string()},
+                        [](SimulatorBackend& kb) { kb.stopAnsweringAfter(3); });
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("three indicator lights flash simultaneously"), std::string::npos);
+    EXPECT_NE(o.out.find("did not answer the version query"), std::string::npos) << o.out;
 }

@@ -203,20 +203,26 @@ TEST(SimulatorSession, OpensByModelAndStateFile) {
         {2, true, dir / "two.state", Fault::None, 2},
         {4, true, dir / "two.state", Fault::OtherModel, 0}, // named, and not what it holds
         {1, false, dir / "damaged.state", Fault::NotAStateFile, 0},
-        {1, false, dir / "pipe.state", Fault::NotAStateFile, 0}, // refused, never waited on
-        {1, false, dir.path(), Fault::NotAStateFile, 0},
+        {1, false, dir / "pipe.state", Fault::CannotRead, 0}, // refused, never waited on
+        {1, false, dir.path(), Fault::CannotRead, 0},
     };
     for (const auto& c : cases) {
         const std::string what = c.file ? c.file->filename().string() : "no file";
         SimulatorSession session(asked(c.model, c.named, c.file));
-        EXPECT_EQ(session.open(), c.fault) << what;
+        FileResult file;
+        EXPECT_EQ(session.open(&file), c.fault) << what;
         if (c.fault == Fault::None) {
             EXPECT_EQ(session.keyboard()->model(), c.keyboardModel) << what;
         } else {
-            EXPECT_FALSE(session.reason(c.fault).en.empty());
-            EXPECT_FALSE(session.reason(c.fault).zh.empty());
+            EXPECT_FALSE(session.reason(c.fault, file).en.empty());
+            EXPECT_FALSE(session.reason(c.fault, file).zh.empty());
         }
     }
+    SimulatorSession pipe(asked(1, false, dir / "pipe.state"));
+    FileResult file;
+    ASSERT_EQ(pipe.open(&file), Fault::CannotRead);
+    EXPECT_EQ(pipe.reason(Fault::CannotRead, file).en,
+              "cannot read the state file: not a regular file");
     EXPECT_FALSE(fs::exists(dir / "new.state")) << "opening writes nothing";
     EXPECT_EQ(readFile(dir / "damaged.state"), "QORVANT-SIM-STATE 1\nmodel 1\n");
 
@@ -239,7 +245,21 @@ TEST(SimulatorSession, SavesTheKeyboardsMemory) {
     EXPECT_TRUE(SimulatorSession(asked(1, false, std::nullopt)).save()); // nothing to save
     SimulatorSession nowhere(asked(1, false, dir / "no" / "such" / "folder.state"));
     ASSERT_EQ(nowhere.open(), SimulatorSession::Fault::None);
-    EXPECT_FALSE(nowhere.save());
+    FileResult file;
+    EXPECT_FALSE(nowhere.save(&file));
+    EXPECT_EQ(nowhere.reason(SimulatorSession::Fault::CannotSave, file).en,
+              "the simulated keyboard's state could not be saved: No such file or directory");
+
+    // A full disk: the state file stays as it was and no temporary file is left beside it.
+    const std::string before = readFile(dir / "kb.state");
+    session.keyboard()->pressKey(8, 1);
+    {
+        FileSizeLimit small(1024);
+        EXPECT_FALSE(session.save(&file));
+    }
+    EXPECT_EQ(file.fault, FileFault::CannotWrite);
+    EXPECT_EQ(readFile(dir / "kb.state"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
 } // namespace

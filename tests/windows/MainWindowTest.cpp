@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 class MainWindow : public WindowFixture {
@@ -462,7 +464,10 @@ TEST_F(MainWindow, EveryProfileThatCannotBeLoadedGetsTheSameMessage) {
         write("damaged.pro", QByteArray("<?xml version=\"1.0\"?>\r\n<<<\x01\x02 not a profile")),
         write("empty.pro", QByteArray()),
         profile("missing.pro"),
+        profile("pipe.pro"), // refused without waiting for a writer
     };
+    ASSERT_EQ(::mkfifo(profile("pipe.pro").toLocal8Bit().constData(), 0600), 0);
+    Deadline deadline(60);
     store->keyMode[5][0] = 3;
     for (const QString& file : files) {
         dialogs->boxes.clear();

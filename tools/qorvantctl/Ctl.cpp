@@ -8,7 +8,9 @@
 #include "app/config/ConfigStore.h"
 #include "app/config/KeyCaptions.h"
 #include "app/config/ModelTable.h"
+#include "app/profile/xml/XmlDocument.h"
 #include "library/firmware/FirmwareFile.h"
+#include "library/platform/Files.h"
 #include "library/platform/Messages.h"
 #include "library/transport/HidBackend.h"
 #include "simulator/SimulatorSession.h"
@@ -143,9 +145,10 @@ void Run::setUpLink() {
     std::shared_ptr<HidBackend> inner;
     if (o.simulate) {
         simulator = std::make_unique<SimulatorSession>(o);
-        const SimulatorSession::Fault fault = simulator->open();
+        FileResult file;
+        const SimulatorSession::Fault fault = simulator->open(&file);
         if (fault != SimulatorSession::Fault::None) {
-            fail(kExitUsage, o.statePath->string(), simulator->reason(fault));
+            fail(kExitUsage, o.statePath->string(), simulator->reason(fault, file));
         }
         if (simulatorHook) {
             simulatorHook(*simulator->keyboard());
@@ -163,9 +166,10 @@ void Run::setUpLink() {
 }
 
 void Run::saveSimulatorState() {
-    if (simulator && !simulator->save()) {
+    FileResult file;
+    if (simulator && !simulator->save(&file)) {
         fail(kExitDevice, o.statePath->string(),
-             simulator->reason(SimulatorSession::Fault::CannotSave));
+             simulator->reason(SimulatorSession::Fault::CannotSave, file));
     }
 }
 
@@ -189,28 +193,13 @@ void Run::openKeyboard() {
 }
 
 void Run::requireReadableFile(const std::string& file, const Message& cannotOpen) {
-    auto refuse = [&](const std::string& en, const std::string& zh) {
-        fail(kExitUsage, file, Message{cannotOpen.en + ": " + en, cannotOpen.zh + "：" + zh});
-    };
-    // Devices and pipes are refused: /dev/zero would never end, and a pipe could not be
-    // read a second time by the profile reader. A pipe is refused before it is opened,
-    // which would wait for a writer.
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
-        refuse("not a regular file", "不是普通文件");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::string reason = systemReason(errno).en;
-        refuse(reason, reason);
-    }
-    if (fs::is_directory(file, ec)) {
-        std::string reason = systemReason(EISDIR).en;
-        refuse(reason, reason);
-    }
-    if (!fs::is_regular_file(file, ec)) {
-        refuse("not a regular file", "不是普通文件");
+    // Devices and pipes are refused without waiting on them: /dev/zero would never end,
+    // and a pipe without a writer would never begin.
+    const FileResult check = checkRegularFile(file, XmlDocument::kMaxFileSize);
+    if (!check.ok()) {
+        const Message reason = fileFaultReason(check);
+        fail(kExitUsage, file,
+             Message{cannotOpen.en + ": " + reason.en, cannotOpen.zh + "：" + reason.zh});
     }
 }
 
@@ -368,6 +357,22 @@ void Run::cmdFirmware() {
                     "three indicator lights flash simultaneously.\r\nThen firmware updated "
                     "completely,pleased unplug the USB and plug in.") +
           "\n");
+    // The keyboard acknowledges no firmware record: its lights tell whether the update
+    // took. What it says of itself afterwards is shown where it answers at all.
+    char16_t version[64] = {};
+    log->resetFailure();
+    const bool answered = store->device.ReadKeyboardVersion(version) && !log->linkFailed();
+    version[63] = 0;
+    if (answered) {
+        print((o.language == "zh-CN" ? "下载后键盘报告的版本："
+                                     : "Version the keyboard reports now: ") +
+              printable(std::u16string_view(version)) + "\n");
+    } else {
+        print(o.language == "zh-CN"
+                  ? "下载后键盘没有应答版本查询；请以指示灯确认更新完成。\n"
+                  : "The keyboard did not answer the version query after the download; its "
+                    "indicator lights show when the update is complete.\n");
+    }
 }
 
 bool parseCount(const std::string& text, long long low, long long high, long long& value) {

@@ -3,17 +3,15 @@
 
 #include "app/profile/xml/XmlDocument.h"
 #include "app/profile/xml/XmlInternal.h"
+#include "library/platform/Files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <random>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace xmlengine;
@@ -151,106 +149,24 @@ void logFileError(std::u16string& log, int err) {
               {{"msg", widen(std::strerror(err))}, {"n", number(err)}});
 }
 
-bool writeAll(int fd, const char* data, std::size_t size, int& err) {
-    while (size > 0) {
-        ssize_t w = ::write(fd, data, size);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            return false;
-        }
-        data += w;
-        size -= std::size_t(w);
-    }
-    return true;
-}
-
-// Writes data to a new file beside target and renames it over target once it is safely on
-// disk. A failure at any point leaves target as it was.
-bool replaceFile(const std::filesystem::path& path, const std::string& data, int& err) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target = path;
-    // Saving through a symbolic link (or a chain of them) replaces the file at its end, not
-    // the link: the link keeps pointing where the user made it point.
-    for (int hops = 0; fs::is_symlink(target, ec); ++hops) {
-        fs::path link = fs::read_symlink(target, ec);
-        if (ec || hops == 40) { // as many as the system follows itself
-            err = ec ? ec.value() : ELOOP;
-            return false;
-        }
-        target = link.is_absolute() ? link : target.parent_path() / link;
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-    struct stat old {};
-    bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
-        err = EISDIR;
-        return false;
-    }
-
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    fs::path tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter++) + "-" + std::to_string(rd() & 0xFFFFF);
-        tmp = dir / name;
-        // Private until it is complete: a file that only its owner may read must not show
-        // its new contents to others for a moment. It gets the old file's bits below.
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) {
-            err = errno;
-            return false;
-        }
-    }
-    if (fd < 0) {
-        err = EEXIST;
-        return false;
-    }
-    bool ok = writeAll(fd, data.data(), data.size(), err);
-    if (ok && ::fsync(fd) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (ok && exists) {
-        // The replacement is the same file to its users: owner (where we may give it) and
-        // permission bits, set-id bits included (chown would clear them, so it goes first).
-        (void)::fchown(fd, old.st_uid, old.st_gid);
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; a failure here no longer endangers either file.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 bool appendToFile(const std::filesystem::path& path, const std::string& data, int& err) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
         err = errno;
         return false;
     }
-    bool ok = writeAll(fd, data.data(), data.size(), err);
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < data.size();) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0) {
+            err = errno;
+            ok = false;
+        } else {
+            done += std::size_t(w);
+        }
+    }
     if (ok && ::fsync(fd) != 0) {
         err = errno;
         ok = false;
@@ -356,46 +272,20 @@ std::string XmlDocument::codePageForName(std::u16string_view name) {
 bool XmlDocument::loadFile(const std::filesystem::path& path, std::u16string& text, int& flags,
                            std::u16string& result) {
     result.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        logFileError(result, errno);
+    // Read as every file the user names is: never waiting on a pipe, regular files only,
+    // at most kMaxFileSize.
+    std::string bytes;
+    const FileResult read = readRegularFile(path, kMaxFileSize, bytes);
+    if (read.fault == FileFault::TooLarge) {
+        appendLog(result, kResultLimit, "truncation_error",
+                  {{"n", number((long long)kMaxFileSize)}});
         return false;
     }
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (std::uintmax_t(st.st_size) > kMaxFileSize) {
-            appendLog(result, kResultLimit, "truncation_error",
-                      {{"length", number((long long)st.st_size)},
-                       {"n", number((long long)kMaxFileSize)}});
-            ::close(fd);
-            return false;
-        }
-        bytes.reserve(std::size_t(st.st_size));
+    if (!read.ok()) {
+        // A pipe or a device has no error number of its own; it cannot be opened as a file.
+        logFileError(result, read.fault == FileFault::NotRegularFile ? ENODEV : read.error);
+        return false;
     }
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            logFileError(result, err);
-            return false;
-        }
-        if (r == 0)
-            break;
-        if (bytes.size() + std::size_t(r) > kMaxFileSize) {
-            appendLog(result, kResultLimit, "truncation_error",
-                      {{"length", number((long long)(bytes.size() + std::size_t(r)))},
-                       {"n", number((long long)kMaxFileSize)}});
-            ::close(fd);
-            return false;
-        }
-        bytes.append(buf, std::size_t(r));
-    }
-    ::close(fd);
 
     auto at = [&](std::size_t i) { return std::uint8_t(bytes[i]); };
     int bom = 0;
@@ -537,8 +427,15 @@ bool XmlDocument::saveFile(const std::filesystem::path& path, const std::u16stri
                   {{"encoding", widen(cp)}, {"count", number((long long)losses)}});
 
     int err = 0;
-    bool ok =
-        (flags & kAppendFile) ? appendToFile(path, bytes, err) : replaceFile(path, bytes, err);
+    bool ok = true;
+    if (flags & kAppendFile) {
+        ok = appendToFile(path, bytes, err);
+    } else {
+        // Replaced only once the new contents are on disk (library/platform/Files.h).
+        const FileResult written = replaceFile(path, bytes);
+        ok = written.ok();
+        err = written.error;
+    }
     if (!ok) {
         logFileError(result, err);
         return false;
