@@ -9,6 +9,7 @@
 #include "app/profile/ProfileFile.h"
 #include "app/config/ConfigStore.h"
 #include "app/profile/xml/XmlDocument.h"
+#include "library/platform/Files.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,11 +43,56 @@ void writeList(XmlDocument& doc, const ListRecord& list) {
 }
 
 // Limits that keep a damaged or hostile file from taking the reader anywhere it should not
-// go: how deep lists are followed, and how many entries item IDs with gaps may create.
+// go: how deep lists are followed, and how many entries item IDs with gaps may create. The
+// report, when there is one, receives the numbers that had to be clamped.
 struct ReadLimits {
     int depth = 0;
     long long gapBudget = 0;
+    ProfileLoad* report = nullptr;
+    // Lines counted so far, up to countedTo (a clamped number is reported with its line).
+    std::size_t countedTo = 0;
+    std::size_t line = 1;
 };
+
+// The range of every number the profile carries to the keyboard. A number outside it would
+// reach the keyboard cut to its low bits (Red 256 as 0, Cycles -5 as 251) or not at all (a
+// macro of PlayMode 5): it is taken as the nearest value inside, and reported. The view
+// fields of lists never reach the keyboard and are taken as they are; IsAutoInterval is
+// any non-zero value.
+struct FieldRange {
+    const char16_t* name;
+    int low;
+    int high;
+};
+constexpr FieldRange kColourRange[] = {{u"Red", 0, 255}, {u"Green", 0, 255}, {u"Blue", 0, 255}};
+constexpr FieldRange kModeRange = {u"Mode", 0, 8};
+constexpr FieldRange kHwCodeRange = {u"HWCode", 0, 255};
+constexpr FieldRange kCyclesRange = {u"Cycles", 0, 255};
+constexpr FieldRange kDelayRange = {u"Delay", 0, 65535};
+constexpr FieldRange kPlayModeRange = {u"PlayMode", 0, 2};
+
+// The attribute of the current element as a number of its field.
+int readField(XmlDocument& doc, const FieldRange& field, ReadLimits& limits) {
+    const int value = profileInteger(doc.readAttribute(field.name));
+    if (value >= field.low && value <= field.high)
+        return value;
+    const int taken = std::clamp(value, field.low, field.high);
+    if (limits.report) {
+        const std::u16string& text = doc.text();
+        const std::size_t at =
+            std::min<std::size_t>(doc.element(doc.currentElement()).start, text.size());
+        if (at < limits.countedTo) {
+            limits.countedTo = 0;
+            limits.line = 1;
+        }
+        limits.line += std::size_t(std::count(text.begin() + std::ptrdiff_t(limits.countedTo),
+                                              text.begin() + std::ptrdiff_t(at), u'\n'));
+        limits.countedTo = at;
+        limits.report->clamps.push_back(
+            {limits.line, field.name, value, taken, field.low, field.high});
+    }
+    return taken;
+}
 
 void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
     list.clear();
@@ -55,10 +101,10 @@ void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
     list.SizeOfView = profileInteger(doc.readAttribute(u"SizeOfView"));
     list.ViewStartAt = profileInteger(doc.readAttribute(u"ViewStartAt"));
     list.CursorPos = profileInteger(doc.readAttribute(u"CursorPos"));
-    list.Cycles = profileInteger(doc.readAttribute(u"Cycles"));
+    list.Cycles = readField(doc, kCyclesRange, limits);
     list.IsAutoInterval = profileInteger(doc.readAttribute(u"IsAutoInterval")) != 0;
-    list.Delay = profileInteger(doc.readAttribute(u"Delay"));
-    list.PlayMode = profileInteger(doc.readAttribute(u"PlayMode"));
+    list.Delay = readField(doc, kDelayRange, limits);
+    list.PlayMode = readField(doc, kPlayModeRange, limits);
     doc.descend();
     // The program's own lists nest three deep (library, entry, event); anything below the
     // limit is ignored instead of followed.
@@ -199,57 +245,105 @@ std::u16string profileText(const ConfigStore& store) {
     return doc.releaseText();
 }
 
-bool ConfigStore::saveProfile(const std::filesystem::path& path) {
-    std::u16string text = profileText(*this);
-    int flags = 0;
-    std::u16string log;
-    return XmlDocument::saveFile(path, text, flags, log);
+namespace {
+
+// The system's error number of a file_error record in an engine's result log; 0 without.
+int fileErrorIn(const std::u16string& log) {
+    XmlDocument records;
+    records.loadText(log);
+    return records.seekElement(u"file_error") ? profileInteger(records.readAttribute(u"n")) : 0;
 }
 
-bool ConfigStore::loadProfile(const std::filesystem::path& path) {
+// Why a file the engine could not read or write failed. The shared check names what the
+// file is (missing, a folder, a pipe, too large); the engine's record gives the rest.
+FileResult fileFault(const std::filesystem::path& path, const std::u16string& log,
+                     FileFault fault) {
+    FileResult result = checkRegularFile(path, XmlDocument::kMaxFileSize);
+    if (fault == FileFault::CannotWrite && result.fault != FileFault::NotRegularFile)
+        result = FileResult{};
+    if (result.ok()) {
+        result.fault = fault;
+        result.error = fileErrorIn(log);
+    }
+    return result;
+}
+
+} // namespace
+
+FileResult saveProfileFile(const ConfigStore& store, const std::filesystem::path& path) {
+    std::u16string text = profileText(store);
+    int flags = 0;
+    std::u16string log;
+    if (XmlDocument::saveFile(path, text, flags, log))
+        return {};
+    return fileFault(path, log, FileFault::CannotWrite);
+}
+
+ProfileLoad loadProfileFile(ConfigStore& store, const std::filesystem::path& path) {
+    ProfileLoad report;
     std::u16string text;
     std::u16string log;
     int flags = 0;
-    if (!XmlDocument::loadFile(path, text, flags, log))
-        return false;
+    if (!XmlDocument::loadFile(path, text, flags, log)) {
+        report.fault = ProfileFault::CannotRead;
+        report.file = fileFault(path, log, FileFault::ReadError);
+        return report;
+    }
     XmlDocument doc;
     doc.loadText(std::move(text));
-    return applyProfileDocument(*this, doc);
+    applyProfileDocument(store, doc, &report);
+    return report;
+}
+
+bool ConfigStore::saveProfile(const std::filesystem::path& path) {
+    return saveProfileFile(*this, path).ok();
+}
+
+bool ConfigStore::loadProfile(const std::filesystem::path& path) {
+    return loadProfileFile(*this, path).ok();
 }
 
 namespace {
 
-// Whether the text opens a root the parser does not take for an element (a model name,
-// which begins with a digit) and never closes it: the end of such a file, with the end of
-// whatever section was being written, is missing.
-bool rootLeftOpen(const std::u16string& text) {
+// The name of a root the parser does not take for an element (a model name, which begins
+// with a digit) that the text opens and never closes: the end of such a file, with the end
+// of whatever section was being written, is missing. Empty when there is none.
+std::u16string rootLeftOpen(const std::u16string& text) {
     std::size_t at = 0;
     while ((at = text.find(u'<', at)) != std::u16string::npos && at + 1 < text.size() &&
            (text[at + 1] == u'?' || text[at + 1] == u'!'))
         ++at;
     if (at == std::u16string::npos || at + 1 >= text.size() || text[at + 1] < u'0' ||
         text[at + 1] > u'9')
-        return false;
+        return {};
     const std::size_t nameEnd = text.find_first_of(u" \t\r\n/>", at + 1);
-    const std::u16string name = text.substr(
-        at + 1, nameEnd == std::u16string::npos ? std::u16string::npos : nameEnd - at - 1);
-    return text.find(u"</" + name + u">", at) == std::u16string::npos;
+    std::u16string name = text.substr(at + 1, nameEnd == std::u16string::npos ? std::u16string::npos
+                                                                              : nameEnd - at - 1);
+    return text.find(u"</" + name + u">", at) == std::u16string::npos ? name : std::u16string();
+}
+
+// The outermost element the text ends inside; empty when every element was closed. The
+// parser closes what is still open at the end as unended and moves it to the top level,
+// where an element that only a mismatched end tag closed never stands (that end tag's
+// element is its parent): so these are exactly the unended elements at the top.
+std::u16string leftOpenAtEnd(const XmlDocument& doc) {
+    for (int e = doc.element(0).firstChild; e; e = doc.element(e).next)
+        if (doc.element(e).flags & XmlDocument::kUnended)
+            return std::u16string(doc.elementName(e));
+    return {};
 }
 
 } // namespace
 
-bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
+bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* report) {
+    ProfileLoad unused;
+    if (!report)
+        report = &unused;
+    *report = ProfileLoad{};
     ReadLimits limits;
     limits.gapBudget = 65536 + (long long)doc.elementCount();
+    limits.report = report;
     bool found = false;
-    // A section the file ends inside (a file cut short by a failed copy or download) would
-    // load as half a configuration: such a file is refused whole.
-    bool cutShort = false;
-    auto noteSection = [&doc, &found, &cutShort] {
-        found = true;
-        if (doc.element(doc.currentElement()).flags & XmlDocument::kUnended)
-            cutShort = true;
-    };
 
     doc.rewind();
     // Never found in a file this program wrote (see the top of this file); kept so that a
@@ -271,7 +365,7 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
         // Each search continues after the section found before; a section that is missing
         // leaves the position where it was.
         if (doc.seekElement(name))
-            noteSection();
+            found = true;
         doc.descend();
         readList(doc, *list, limits);
         doc.ascend();
@@ -281,30 +375,29 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     int light[kKeys + 1][3];
     std::memcpy(light, store.lightTable, sizeof light);
     if (doc.seekElement(u"BackgroundLightSettings")) {
-        noteSection();
+        found = true;
         doc.descend();
         while (doc.seekElement(u"AREA")) {
             int i = profileInteger(doc.readAttribute(u"ID"));
             if (i < 0 || i > kKeys)
                 continue;
-            light[i][0] = profileInteger(doc.readAttribute(u"Red"));
-            light[i][1] = profileInteger(doc.readAttribute(u"Green"));
-            light[i][2] = profileInteger(doc.readAttribute(u"Blue"));
+            for (int c = 0; c < 3; ++c)
+                light[i][c] = readField(doc, kColourRange[c], limits);
         }
         doc.ascend();
     }
 
     auto keys = std::make_unique<LoadedKeys>();
     if (doc.seekElement(u"CurrentSettings")) {
-        noteSection();
+        found = true;
         doc.descend();
         while (doc.seekElement(u"KEY")) {
             int k = profileInteger(doc.readAttribute(u"ID"));
             int l = profileInteger(doc.readAttribute(u"Level"));
             if (k < 0 || k > kKeys || l < 0 || l > 1)
                 continue;
-            keys->mode[k][l] = profileInteger(doc.readAttribute(u"Mode"));
-            keys->code[k][l] = profileInteger(doc.readAttribute(u"HWCode"));
+            keys->mode[k][l] = readField(doc, kModeRange, limits);
+            keys->code[k][l] = readField(doc, kHwCodeRange, limits);
             ListRecord& list = keys->lists[k][l];
             list.SizeOfView = store.keyLists[k][l].SizeOfView;
             // Leave only what was entered, so that a damaged KEY cannot move the reading
@@ -324,9 +417,23 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc) {
     }
     doc.ascend();
 
-    // A file without any profile data, or one cut short, changes nothing.
-    if (!found || cutShort || rootLeftOpen(doc.text()))
+    // A file without any profile data changes nothing; nor does a document the file ends
+    // inside (cut short by a failed copy or download), which would load as half a
+    // configuration.
+    if (!found) {
+        report->fault = ProfileFault::NotAProfile;
+    } else if (std::u16string open = leftOpenAtEnd(doc); !open.empty()) {
+        report->fault = ProfileFault::Incomplete;
+        report->openElement = std::move(open);
+    } else if (std::u16string root = rootLeftOpen(doc.text()); !root.empty()) {
+        report->fault = ProfileFault::Incomplete;
+        report->openElement = std::move(root);
+        report->rootLeftOpen = true;
+    }
+    if (!report->ok()) {
+        report->clamps.clear();
         return false;
+    }
 
     store.comboLibrary = std::move(combo);
     store.macroLibrary = std::move(macro);

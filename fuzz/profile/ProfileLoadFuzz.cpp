@@ -1,15 +1,55 @@
 // Loads any file as a profile: encoding detection, parsing and the profile reader, with
-// the store's tables as the only place anything may be written.
+// the store's tables as the only place anything may be written. A load that fails leaves
+// the store exactly as it was, and one that succeeds leaves every number the keyboard
+// receives inside its field's range.
+
+#include "StoreBuilders.h"
 
 #include "app/config/ConfigStore.h"
+#include "app/profile/ProfileFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+
+namespace {
+
+bool inRange(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+
+bool listInRange(const ListRecord& list) {
+    if (!inRange(list.Cycles, 0, 255) || !inRange(list.Delay, 0, 65535) ||
+        !inRange(list.PlayMode, 0, 2))
+        return false;
+    for (const ListRecord& child : list.children)
+        if (!listInRange(child))
+            return false;
+    return true;
+}
+
+bool storeInRange(const ConfigStore& store) {
+    if (!listInRange(store.comboLibrary) || !listInRange(store.macroLibrary) ||
+        !listInRange(store.emulationLibrary))
+        return false;
+    for (int k = 0; k <= ConfigStore::kKeyCount; ++k) {
+        for (int c = 0; c < 3; ++c)
+            if (!inRange(store.lightTable[k][c], 0, 255))
+                return false;
+        for (int l = 0; l < 2; ++l)
+            if (!inRange(store.keyMode[k][l], 0, 8) || !inRange(store.keyHwCode[k][l], 0, 255) ||
+                !listInRange(store.keyLists[k][l]))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path file =
@@ -20,8 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    static auto store = std::make_unique<ConfigStore>();
+    // A store with something in every table, so that a partial load would show.
+    static std::unique_ptr<ConfigStore> store = [] {
+        auto s = makeStore(1);
+        s->lightTable[7][1] = 99;
+        s->pressCounts[3] = 12;
+        s->mostPressedKey = s->leastPressedKey = 3;
+        assignList(*s, 5, 0, 3, {u"A Down", u"<30 ms>", u"A UP"});
+        return s;
+    }();
     store->deviceType = int(size % 6);
-    store->loadProfile(file);
+    const std::string before = storeSnapshot(*store);
+    const ProfileLoad report = loadProfileFile(*store, file);
+    if (!report.ok() && storeSnapshot(*store) != before) {
+        std::fprintf(stderr, "a profile load that failed changed the store\n");
+        std::abort();
+    }
+    if (!storeInRange(*store)) {
+        std::fprintf(stderr, "a profile load left a number outside its field's range\n");
+        std::abort();
+    }
     return 0;
 }

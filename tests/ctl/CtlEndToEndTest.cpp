@@ -7,6 +7,7 @@
 #include "SimulatedKeyboard.h"
 #include "StoreBuilders.h"
 #include "TempDir.h"
+#include "library/platform/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -538,6 +539,8 @@ TEST_F(CtlEndToEnd, APipeGivenForAnyFileIsRefusedWithoutWaiting) {
         {"--simulate", "write", p},
         {"--simulate", "firmware", p},
         {"--simulate", "--state", p, "detect"},
+        {"--simulate", "read", p}, // a pipe is not replaced by a file either
+        {"--simulate", "defaults", p},
     };
     for (const auto& args : runs) {
         Outcome o = run(args);
@@ -547,4 +550,128 @@ TEST_F(CtlEndToEnd, APipeGivenForAnyFileIsRefusedWithoutWaiting) {
         expectMessage(o, 2, p, "not a regular file");
         EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo) << joined;
     }
+}
+
+TEST_F(CtlEndToEnd, ACutProfileIsRefusedAndNothingReachesTheKeyboard) {
+    const std::string example = readFile(QORVANT_EXAMPLE_PROFILE);
+    ASSERT_FALSE(example.empty());
+    ASSERT_EQ(sim({"detect"}).status, 0);
+    std::string keyboardBefore = readFile(state);
+    auto at = [&](const std::string& text, long offset = 0) {
+        const std::size_t found = example.find(text);
+        EXPECT_NE(found, std::string::npos) << text;
+        return found + static_cast<std::size_t>(offset);
+    };
+    const std::size_t end = example.size();
+    const struct {
+        std::size_t cut;
+        std::string open;
+    } cuts[] = {
+        {end - 43, "<CurrentSettings>"}, // the issue's "head -c -43"
+        {end - 2, ""},                   // only the last line break: complete
+        {at("<PredefinedMacro", 7), "root <537RM(XRGB)ZQ.BLe>"},
+        {at("IsAutoInterval", 3), "<PredefinedCombo>"},
+        {at("t1=\"", 6), "<PredefinedCombo>"},
+        {at("</PredefinedMacro>", 4), "<PredefinedMacro>"},
+        {at("<BackgroundLightSettings>"), "root <537RM(XRGB)ZQ.BLe>"},
+        {at("<AREA ID=\"60\""), "<BackgroundLightSettings>"},
+        {at("<AREA ID=\"60\"", 14), "<BackgroundLightSettings>"},
+        {at("<KEY ID=\"13\" Level=\"1\""), "<CurrentSettings>"},
+        {at("<KEY ID=\"13\" Level=\"1\"", 70), "<CurrentSettings>"},
+        {at("</CurrentSettings>", 19), "root <537RM(XRGB)ZQ.BLe>"},
+        {end - 5, "root <537RM(XRGB)ZQ.BLe>"},
+    };
+    const fs::path cut = dir / "cut.pro";
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.cut);
+        writeFile(cut, example.substr(0, c.cut));
+        fs::remove(trace);
+        const Outcome shown = run({"show", cut.string()});
+        const Outcome written = sim({"write-keys", cut.string()});
+        if (c.open.empty()) {
+            EXPECT_EQ(shown.status, 0) << shown.err;
+            EXPECT_EQ(written.status, 0) << written.err;
+            keyboardBefore = readFile(state);
+            continue;
+        }
+        for (const Outcome* o : {&shown, &written})
+            expectMessage(*o, 2, cut.string(), "not a complete profile (cut short?): ");
+        EXPECT_NE(written.err.find(c.open), std::string::npos) << written.err;
+        EXPECT_FALSE(fs::exists(trace) && !readFile(trace).empty()) << "reports were sent";
+        EXPECT_TRUE(readFile(state) == keyboardBefore);
+    }
+}
+
+TEST_F(CtlEndToEnd, NumbersOutsideTheirRangesAreClampedWithAWarningEach) {
+    auto store = freshStore(1);
+    store->lightTable[1][0] = 200;
+    ListRecord& macro = assignList(*store, 13, 1, 3, {u"A Down", u"B Down"});
+    macro.IsAutoInterval = true;
+    const fs::path saved = dir / "saved.pro";
+    ASSERT_TRUE(store->saveProfile(saved));
+    std::string text = readFile(saved);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const auto found = text.find(from);
+        ASSERT_NE(found, std::string::npos) << from;
+        text.replace(found, from.size(), to);
+    };
+    replace("<AREA ID=\"1\" Red=\"200\" Green=\"0\" Blue=\"0\"/>",
+            "<AREA ID=\"1\" Red=\"256\" Green=\"0\" Blue=\"300\"/>");
+    const std::string key13 = "<KEY ID=\"13\" Level=\"1\" Mode=\"3\"";
+    const std::size_t list = text.find("<List", text.find(key13));
+    text.replace(text.find("Cycles=\"1\"", list), 10, "Cycles=\"-5\"");
+    text.replace(text.find("PlayMode=\"0\"", list), 12, "PlayMode=\"5\"");
+    const fs::path wild = dir / "wild.pro";
+    writeFile(wild, text);
+
+    const Outcome o = sim({"write", wild.string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const auto warnings = lines(o.err);
+    ASSERT_EQ(warnings.size(), 4u) << o.err;
+    const std::string prefix = "qorvantctl: " + wild.string() + ": line ";
+    for (const auto& w : warnings)
+        EXPECT_EQ(w.rfind(prefix, 0), 0u) << w;
+    EXPECT_NE(warnings[0].find(": Red=256 is outside 0..255; 255 is used"), std::string::npos);
+    EXPECT_NE(warnings[1].find(": Blue=300 is outside 0..255; 255 is used"), std::string::npos);
+    EXPECT_NE(warnings[2].find(": Cycles=-5 is outside 0..255; 0 is used"), std::string::npos);
+    EXPECT_NE(warnings[3].find(": PlayMode=5 is outside 0..2; 2 is used"), std::string::npos);
+
+    // What the keyboard holds is what the user most likely meant.
+    auto kb = keyboard();
+    EXPECT_EQ(kb->light()[0], 255);
+    EXPECT_EQ(kb->light()[2], 255);
+    const auto record = kb->storedRecord(108 + 12);
+    ASSERT_EQ(record.size(), 64u);
+    EXPECT_EQ(record[4], 4); // a macro of play mode 2, not an empty key
+    const fs::path back = dir / "back.pro";
+    ASSERT_EQ(sim({"read", back.string()}).status, 0);
+    EXPECT_EQ(lines(run({"show", back.string()}).out)[25], "13 1 Macro A,B");
+
+    const Outcome zh = run({"--lang", "zh-CN", "show", wild.string()});
+    EXPECT_NE(zh.err.find("：Red=256 超出 0..255，改用 255"), std::string::npos) << zh.err;
+}
+
+TEST_F(CtlEndToEnd, MessagesSayWhyAProfileCannotBeReadOrWritten) {
+    const fs::path huge = dir / "huge.pro";
+    writeFile(huge, "<?xml version=\"1.0\"?>\r\n");
+    fs::resize_file(huge, std::uintmax_t(300) << 20); // sparse: no disk space taken
+    expectMessage(run({"show", huge.string()}), 2, huge.string(),
+                  "cannot read the profile: larger than the limit of 256 MiB");
+    expectMessage(run({"--lang", "zh-CN", "show", huge.string()}), 2, huge.string(),
+                  "无法读取配置文件：超过 256 MiB 的上限");
+
+    if (geteuid() != 0) { // root writes anywhere
+        const fs::path locked = dir / "locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        expectMessage(sim({"read", (locked / "p.pro").string()}), 2, "p.pro",
+                      "cannot write the profile: Permission denied");
+        fs::permissions(locked, fs::perms::owner_all);
+    }
+
+    // A save killed half-way left its temporary file; the next save here removes it.
+    const std::string stale = temporaryFileName(dir / "p.pro", endedProcessId());
+    writeFile(dir / stale, "half a profile");
+    ASSERT_EQ(sim({"defaults", (dir / "p.pro").string()}).status, 0);
+    EXPECT_FALSE(fs::exists(dir / stale));
 }

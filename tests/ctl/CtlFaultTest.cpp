@@ -164,7 +164,8 @@ TEST_F(CtlFaults, ReadSavesTheProfileWhereItLivesAndNeverHalfOfIt) {
         full = runWith({"--simulate", "read", (dir / "link.pro").string()}, {});
     }
     EXPECT_EQ(full.status, 2);
-    EXPECT_NE(full.err.find("cannot write the profile"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("cannot write the profile: File too large"), std::string::npos)
+        << full.err;
     EXPECT_EQ(readFile(target), "previous profile");
     EXPECT_EQ(fileMode(target), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), fs::directory_iterator{}), 1);

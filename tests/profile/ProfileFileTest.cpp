@@ -10,9 +10,11 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Files.h"
+#include "StoreBuilders.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +144,7 @@ TEST(ProfileFileTest, SaveThenLoadRestoresEverything) {
                                  {u"\u4e2d\u6587 \"q\" 'a' & <b>", list(9)}});
     events.ViewStartAt = 1;
     events.CursorPos = 2;
-    events.Cycles = -3;
+    events.Cycles = 200;
     events.IsAutoInterval = true;
     events.Delay = 1234;
     events.PlayMode = 2;
@@ -258,7 +260,7 @@ TEST_F(LoadTest, ItemIdsWithAGapFillTheGapWithEmptyItems) {
     EXPECT_EQ(l.Cycles, 0); // attributes the file leaves out read as 0
 }
 
-TEST_F(LoadTest, AttributeValuesAreReadAsLenientIntegers) {
+TEST_F(LoadTest, AttributeValuesAreReadAsLenientIntegersWithinTheirRanges) {
     ASSERT_TRUE(load(file(settings(
         key(7, 1, 4, 0,
             "<List SizeOfView=\" 9\" ViewStartAt=\"+2x\" CursorPos=\"abc\" Cycles=\"-4\" "
@@ -267,10 +269,10 @@ TEST_F(LoadTest, AttributeValuesAreReadAsLenientIntegers) {
     EXPECT_EQ(l.SizeOfView, 9);
     EXPECT_EQ(l.ViewStartAt, 2);
     EXPECT_EQ(l.CursorPos, 0);
-    EXPECT_EQ(l.Cycles, -4);
+    EXPECT_EQ(l.Cycles, 0);
     EXPECT_TRUE(l.IsAutoInterval);
-    EXPECT_EQ(l.Delay, INT_MAX);
-    EXPECT_EQ(l.PlayMode, INT_MIN);
+    EXPECT_EQ(l.Delay, 65535);
+    EXPECT_EQ(l.PlayMode, 0);
     EXPECT_TRUE(l.items.empty());
     EXPECT_EQ(store->keyMode[7][1], 4);
 }
@@ -360,31 +362,181 @@ TEST_F(LoadTest, FilesWithoutProfileDataChangeNothing) {
     expectSameProfile(*before, *store);
 }
 
-TEST_F(LoadTest, FilesCutShortChangeNothing) {
-    // A file that ends inside any section would load as half a configuration.
+// A file that ends before its document does (cut short by a failed copy or download)
+// would load as half a configuration: it is refused whole, saying what was left open.
+TEST_F(LoadTest, FilesCutShortChangeNothingAndSayWhereTheyEnd) {
     auto other = blankStore();
     other->keyMode[7][1] = 4;
     other->lightTable[3][0] = 9;
+    other->macroLibrary = list(9, {{u"M<1>", list(9, {{u"A Down", list(9)}})}});
     ASSERT_TRUE(other->saveProfile(dir.path() / "full.pro"));
     const std::string full = readFile(dir.path() / "full.pro");
-    const std::size_t settingsEnd = full.find("</CurrentSettings>");
-    ASSERT_NE(settingsEnd, std::string::npos);
-    // Inside a tag, between two sections, inside a section, inside the closing root tag.
-    const std::size_t cuts[] = {full.find("<PredefinedMacro") + 3,
-                                full.find("<PredefinedMacro"),
-                                full.find("<AREA ID=\"50\""),
-                                full.find("<KEY ID=\"7\" Level=\"1\""),
-                                settingsEnd - 30,
-                                settingsEnd + 5,
-                                settingsEnd + 20,
-                                full.size() - 4};
+    auto at = [&](const std::string& text, int offset = 0) {
+        const std::size_t found = full.find(text);
+        EXPECT_NE(found, std::string::npos) << text;
+        return found + std::size_t(offset);
+    };
+    const std::string root = "<537RM(XRGB)ZQ.BLe>";
+    const struct {
+        const char* where;
+        std::size_t cut;
+        std::string open;
+    } cuts[] = {
+        {"inside the root's start tag", at(root, 4), ""}, // no section yet: no profile
+        {"inside a tag name", at("<PredefinedMacro", 5), "root " + root},
+        {"after a section", at("<PredefinedMacro"), "root " + root},
+        {"inside an attribute value", at("t1=\"M&lt;1", 7), "<PredefinedMacro>"},
+        {"inside an attribute name", at("IsAutoInterval", 4), "<PredefinedCombo>"},
+        {"inside an end tag", at("</PredefinedEmu>", 6), "<PredefinedEmu>"},
+        {"after an element", at("<AREA ID=\"50\""), "<BackgroundLightSettings>"},
+        {"inside an empty-element close", at("<AREA ID=\"51\"", 52), "<BackgroundLightSettings>"},
+        {"between two keys", at("<KEY ID=\"7\" Level=\"1\""), "<CurrentSettings>"},
+        {"inside a key's list", at("<KEY ID=\"7\" Level=\"1\"", 60), "<CurrentSettings>"},
+        {"after the last key", at("</CurrentSettings>"), "<CurrentSettings>"},
+        {"before the root's end", at("</CurrentSettings>", 20), "root " + root},
+        {"inside the root's end tag", full.size() - 4, "root " + root},
+    };
     auto before = smallStore();
-    for (std::size_t cut : cuts) {
-        EXPECT_FALSE(load(full.substr(0, cut))) << "cut at " << cut;
-        expectSameProfile(*before, *store);
+    const std::string snapshot = storeSnapshot(*store);
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.where);
+        writeFile(dir.path() / "cut.pro", full.substr(0, c.cut));
+        const ProfileLoad report = loadProfileFile(*store, dir.path() / "cut.pro");
+        EXPECT_FALSE(report.ok());
+        EXPECT_TRUE(storeSnapshot(*store) == snapshot);
+        const std::string reason = profileLoadReason(report).en;
+        if (c.open.empty()) {
+            EXPECT_EQ(reason, "not a valid profile");
+        } else {
+            EXPECT_EQ(report.fault, ProfileFault::Incomplete);
+            EXPECT_NE(reason.find("not a complete profile"), std::string::npos) << reason;
+            EXPECT_NE(reason.find(c.open), std::string::npos) << reason;
+        }
     }
+    // The whole file loads, and so does one that ends right after its root.
+    EXPECT_TRUE(load(full.substr(0, full.size() - 2)));
     EXPECT_TRUE(load(full));
     EXPECT_EQ(store->keyMode[7][1], 4);
+}
+
+// Elements left open anywhere but at the end are the engine's lenient forms and still
+// load; one left open at the end is not.
+TEST_F(LoadTest, OnlyElementsLeftOpenAtTheEndMakeAFileIncomplete) {
+    const std::string unendedKey = "<KEY ID=\"4\" Level=\"0\" Mode=\"1\" HWCode=\"44\">\r\n";
+    EXPECT_TRUE(load(file(settings(unendedKey + key(6, 0, 1, 6, emptyList())))));
+    EXPECT_EQ(store->keyHwCode[4][0], 44);
+    EXPECT_EQ(store->keyHwCode[6][0], 6);
+    EXPECT_TRUE(load(file(settings(key(8, 0, 1, 8, emptyList())) + "<!-- a note")));
+
+    const std::string trailing = file(settings(key(9, 0, 1, 9, emptyList()))) + "<Extra>\r\n";
+    writeFile(dir.path() / "t.pro", trailing);
+    const ProfileLoad report = loadProfileFile(*store, dir.path() / "t.pro");
+    EXPECT_EQ(profileLoadReason(report).en,
+              "not a complete profile (cut short?): the file ends inside <Extra>");
+    EXPECT_EQ(profileLoadReason(report).zh,
+              "配置文件不完整（可能被截断）：文件在 <Extra> 内部结束");
+    EXPECT_EQ(store->keyHwCode[9][0], 0);
+}
+
+// Numbers outside their fields' ranges would reach the keyboard cut to their low bits (or,
+// for a macro's play mode, not at all): each is taken as the nearest value inside and
+// reported with its line.
+TEST_F(LoadTest, NumbersOutsideTheirRangesAreClampedAndReported) {
+    const std::string text = file(
+        "<PredefinedMacro>\r\n"
+        "<List SizeOfView=\"9\" Cycles=\"1\" Delay=\"30\" PlayMode=\"7\"/>\r\n"
+        "</PredefinedMacro>\r\n"
+        "<BackgroundLightSettings>\r\n"
+        "<AREA ID=\"1\" Red=\"256\" Green=\"-1\" Blue=\"300\"/>\r\n"
+        "<AREA ID=\"2\" Red=\"0\" Green=\"255\" Blue=\"128\"/>\r\n"
+        "</BackgroundLightSettings>\r\n" +
+        settings(
+            key(3, 0, 9, 300,
+                "<List SizeOfView=\"9\" Cycles=\"-5\" Delay=\"70000\" PlayMode=\"5\"/>\r\n") +
+            key(4, 1, -2, -1,
+                "<List SizeOfView=\"9\" Cycles=\"256\" Delay=\"-1\" PlayMode=\"-1\"/>\r\n") +
+            key(5, 0, 8, 255,
+                "<List SizeOfView=\"9\" Cycles=\"255\" Delay=\"65535\" PlayMode=\"2\"/>\r\n")));
+    writeFile(dir.path() / "t.pro", text);
+    const ProfileLoad report = loadProfileFile(*store, dir.path() / "t.pro");
+    ASSERT_TRUE(report.ok()) << profileLoadReason(report).en;
+    const struct {
+        std::size_t line;
+        std::u16string field;
+        int value;
+        int taken;
+        int stored;
+    } expected[] = {
+        {4, u"PlayMode", 7, 2, store->macroLibrary.PlayMode},
+        {7, u"Red", 256, 255, store->lightTable[1][0]},
+        {7, u"Green", -1, 0, store->lightTable[1][1]},
+        {7, u"Blue", 300, 255, store->lightTable[1][2]},
+        {11, u"Mode", 9, 8, store->keyMode[3][0]},
+        {11, u"HWCode", 300, 255, store->keyHwCode[3][0]},
+        {13, u"Cycles", -5, 0, store->keyLists[3][0].Cycles},
+        {13, u"Delay", 70000, 65535, store->keyLists[3][0].Delay},
+        {13, u"PlayMode", 5, 2, store->keyLists[3][0].PlayMode},
+        {16, u"Mode", -2, 0, store->keyMode[4][1]},
+        {16, u"HWCode", -1, 0, store->keyHwCode[4][1]},
+        {18, u"Cycles", 256, 255, store->keyLists[4][1].Cycles},
+        {18, u"Delay", -1, 0, store->keyLists[4][1].Delay},
+        {18, u"PlayMode", -1, 0, store->keyLists[4][1].PlayMode},
+    };
+    ASSERT_EQ(report.clamps.size(), std::size(expected)); // in-range bounds are no clamps
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const ProfileClamp& c = report.clamps[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.line, expected[i].line);
+        EXPECT_EQ(std::u16string(c.field), expected[i].field);
+        EXPECT_EQ(c.value, expected[i].value);
+        EXPECT_EQ(c.taken, expected[i].taken);
+        EXPECT_EQ(expected[i].stored, expected[i].taken);
+    }
+    EXPECT_EQ(store->lightTable[2][2], 128);
+    EXPECT_EQ(profileClampWarning(report.clamps[1]).en,
+              "line 7: Red=256 is outside 0..255; 255 is used");
+    EXPECT_EQ(profileClampWarning(report.clamps[1]).zh, "第 7 行：Red=256 超出 0..255，改用 255");
+    const TextPair summary = profileClampSummary(report);
+    EXPECT_EQ(summary.en.substr(0, 48), "The profile was loaded. 14 of its numbers lay ou");
+    EXPECT_NE(summary.en.find("\nline 13: Cycles=-5 is outside 0..255; 0 is used"),
+              std::string::npos);
+    EXPECT_NE(summary.en.find("\n... and 4 more."), std::string::npos) << summary.en;
+    EXPECT_TRUE(profileClampSummary(ProfileLoad{}).en.empty());
+}
+
+// Why a file could not be loaded or saved, in the system's words where it has them.
+TEST_F(LoadTest, FilesThatCannotBeReadOrWrittenSayWhy) {
+    const fs::path folder = dir.path() / "folder.pro";
+    fs::create_directory(folder);
+    const fs::path pipe = dir.path() / "pipe.pro";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path huge = dir.path() / "huge.pro";
+    writeFile(huge, kDecl);
+    fs::resize_file(huge, std::uintmax_t(300) << 20); // sparse: takes no disk space
+    const fs::path junk = dir.path() / "junk.pro";
+    writeFile(junk, "this is no profile");
+    const std::pair<fs::path, std::string> loads[] = {
+        {dir.path() / "missing.pro", "cannot read the profile: No such file or directory"},
+        {folder, "cannot read the profile: Is a directory"},
+        {pipe, "cannot read the profile: not a regular file"},
+        {huge, "cannot read the profile: larger than the limit of 256 MiB"},
+        {junk, "not a valid profile"},
+    };
+    Deadline deadline(60); // a pipe must never be waited on
+    const std::string snapshot = storeSnapshot(*store);
+    for (const auto& [path, reason] : loads) {
+        EXPECT_EQ(profileLoadReason(loadProfileFile(*store, path)).en, reason);
+        EXPECT_TRUE(storeSnapshot(*store) == snapshot) << path;
+    }
+
+    const std::pair<fs::path, std::string> saves[] = {
+        {dir.path() / "no" / "p.pro", "No such file or directory"},
+        {folder, "Is a directory"},
+        {pipe, "not a regular file"},
+    };
+    for (const auto& [path, reason] : saves)
+        EXPECT_EQ(fileFaultReason(saveProfileFile(*store, path)).en, reason) << path;
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
 TEST_F(LoadTest, HugeItemIdsAreIgnoredInsteadOfAllocated) {
@@ -452,14 +604,25 @@ TEST(ProfileSaveTest, AFailedSaveIsReportedAndKeepsThePreviousFile) {
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(file), "previous profile");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"p.pro"});
+    {
+        FileSizeLimit small(4096);
+        EXPECT_EQ(fileFaultReason(saveProfileFile(*store, file)).en, "File too large");
+    }
 
     if (::geteuid() != 0) {
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(store->saveProfile(file));
+        EXPECT_EQ(fileFaultReason(saveProfileFile(*store, file)).en, "Permission denied");
         fs::permissions(dir.path(), fs::perms::owner_all);
         EXPECT_EQ(readFile(file), "previous profile");
     }
+
+    // A save killed half-way left its hidden temporary file; the next save into the folder
+    // removes it.
+    const std::string stale = temporaryFileName(file, endedProcessId());
+    writeFile(dir.path() / stale, "half a profile");
+    EXPECT_TRUE(store->saveProfile(dir.path() / "other.pro"));
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"other.pro", "p.pro"}));
     EXPECT_TRUE(store->saveProfile(file));
     EXPECT_NE(readFile(file), "previous profile");
 }

@@ -183,7 +183,9 @@ TEST_F(MainWindow, SaveKeepsALinkedPrivateProfileAndNeverHalfOfIt) {
     }
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_TRUE(dialogs->boxes[0].text.startsWith(QStringLiteral("配置文件保存失败！")));
+    EXPECT_TRUE(dialogs->boxes[0].text.endsWith(QStringLiteral("\nFile too large")));
     EXPECT_EQ(readFile(real), "previous profile");
+    EXPECT_EQ(folderEntries(real.parent_path()).size(), 2u) << "mine.pro and link.pro only";
     EXPECT_EQ(fileMode(real), 0600u);
 }
 
@@ -191,7 +193,9 @@ TEST_F(MainWindow, FailedSaveIsReported) {
     dialogs->files = {profile("missing-folder/a.pro")};
     click(kCmdSaveProfile);
     ASSERT_EQ(dialogs->boxes.size(), 1u);
-    EXPECT_TRUE(dialogs->boxes[0].text.startsWith(QStringLiteral("配置文件保存失败！")));
+    EXPECT_EQ(dialogs->boxes[0].text,
+              QStringLiteral("配置文件保存失败！\n%1\nNo such file or directory")
+                  .arg(QDir::toNativeSeparators(profile("missing-folder/a.pro"))));
     EXPECT_EQ(dialogs->boxes[0].caption, QStringLiteral("537RM(XRGB)ZQ.BLe"));
 }
 
@@ -445,7 +449,7 @@ TEST_F(MainWindow, StandardDialogsSpeakTheProgramLanguage) {
     EXPECT_EQ(texts()[0], QStringLiteral("是(&Y)"));
 }
 
-TEST_F(MainWindow, EveryProfileThatCannotBeLoadedGetsTheSameMessage) {
+TEST_F(MainWindow, AProfileThatCannotBeLoadedSaysWhyAndChangesNothing) {
     const QString good = profile("good.pro");
     dialogs->files = {good};
     click(kCmdSaveProfile);
@@ -459,28 +463,78 @@ TEST_F(MainWindow, EveryProfileThatCannotBeLoadedGetsTheSameMessage) {
         out.write(bytes);
         return profile(name);
     };
-    const QString files[] = {
-        write("truncated.pro", full.left(full.size() * 2 / 3)),
-        write("damaged.pro", QByteArray("<?xml version=\"1.0\"?>\r\n<<<\x01\x02 not a profile")),
-        write("empty.pro", QByteArray()),
-        profile("missing.pro"),
-        profile("pipe.pro"), // refused without waiting for a writer
+    const QString huge = write("huge.pro", QByteArray("<?xml version=\"1.0\"?>\r\n"));
+    std::filesystem::resize_file(huge.toStdString(), std::uintmax_t(300) << 20); // sparse
+    const std::pair<QString, QString> files[] = {
+        {write("truncated.pro", full.left(full.size() * 2 / 3)),
+         QStringLiteral("配置文件不完整（可能被截断）：文件在 <CurrentSettings> 内部结束")},
+        {write("damaged.pro", QByteArray("<?xml version=\"1.0\"?>\r\n<<<\x01\x02 not a profile")),
+         QStringLiteral("不是有效的配置文件")},
+        {write("empty.pro", QByteArray()), QStringLiteral("不是有效的配置文件")},
+        {profile("missing.pro"), QStringLiteral("无法读取配置文件：No such file or directory")},
+        // refused without waiting for a writer
+        {profile("pipe.pro"), QStringLiteral("无法读取配置文件：不是普通文件")},
+        {huge, QStringLiteral("无法读取配置文件：超过 256 MiB 的上限")},
+        // a file name that would hide part of itself shows every character
+        {write("a\x1b[8mhidden.pro", QByteArray()), QStringLiteral("不是有效的配置文件")},
     };
     ASSERT_EQ(::mkfifo(profile("pipe.pro").toLocal8Bit().constData(), 0600), 0);
     Deadline deadline(60);
     store->keyMode[5][0] = 3;
-    for (const QString& file : files) {
+    const std::string before = storeSnapshot(*store);
+    for (const auto& [file, reason] : files) {
         dialogs->boxes.clear();
         dialogs->files = {file};
         store->clickGuard = 0;
         click(kCmdOpenProfile);
         ASSERT_EQ(dialogs->boxes.size(), 1u) << file.toStdString();
         const QString& text = dialogs->boxes[0].text;
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(file))) << text.toStdString();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("无法加载配置文件"))) << text.toStdString();
+        const QString shown = QDir::toNativeSeparators(file).replace(QChar(0x1b), QChar(0xFFFD));
+        EXPECT_EQ(text,
+                  QStringLiteral("无法加载配置文件“%1”：%2。当前配置未改变。").arg(shown, reason));
         EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Error);
-        EXPECT_EQ(store->keyMode[5][0], 3) << file.toStdString(); // nothing of it was taken
+        EXPECT_TRUE(storeSnapshot(*store) == before) << file.toStdString(); // nothing taken
     }
+    store->clickGuard = 0;
+    click(kCmdLanguage);
+    dialogs->boxes.clear();
+    dialogs->files = {files[0].first};
+    store->clickGuard = 0;
+    click(kCmdOpenProfile);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].text,
+              QStringLiteral("The profile \"%1\" cannot be loaded: not a complete profile (cut "
+                             "short?): the file ends inside <CurrentSettings>. The configuration "
+                             "was not changed.")
+                  .arg(QDir::toNativeSeparators(files[0].first)));
+}
+
+TEST_F(MainWindow, ClampedNumbersOfALoadedProfileAreSummedUpOnce) {
+    const QString file = profile("wild.pro");
+    dialogs->files = {file};
+    click(kCmdSaveProfile);
+    std::string text = readFile(file.toStdString());
+    const std::string area = "<AREA ID=\"3\" Red=\"0\"";
+    ASSERT_NE(text.find(area), std::string::npos);
+    text.replace(text.find(area), area.size(), "<AREA ID=\"3\" Red=\"999\"");
+    const std::string key = "<KEY ID=\"9\" Level=\"0\" Mode=\"1\" HWCode=\"9\"";
+    ASSERT_NE(text.find(key), std::string::npos);
+    text.replace(text.find(key), key.size(), "<KEY ID=\"9\" Level=\"0\" Mode=\"1\" HWCode=\"-7\"");
+    writeFile(file.toStdString(), text);
+
+    dialogs->boxes.clear();
+    dialogs->files = {file};
+    store->clickGuard = 0;
+    click(kCmdOpenProfile);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Exclamation);
+    const QString& summary = dialogs->boxes[0].text;
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("配置文件已载入。其中 2 个数值超出范围")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("：Red=999 超出 0..255，改用 255")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("：HWCode=-7 超出 0..255，改用 0")));
+    EXPECT_EQ(store->lightTable[3][0], 255);
+    EXPECT_EQ(store->keyHwCode[9][0], 0);
 }
 
 TEST_F(MainWindow, HelpOpensThePageBesideTheProgram) {

@@ -8,7 +8,7 @@
 #include "app/config/ConfigStore.h"
 #include "app/config/KeyCaptions.h"
 #include "app/config/ModelTable.h"
-#include "app/profile/xml/XmlDocument.h"
+#include "app/profile/ProfileFile.h"
 #include "library/firmware/FirmwareFile.h"
 #include "library/platform/Files.h"
 #include "library/platform/Messages.h"
@@ -68,6 +68,10 @@ std::string replaceLineBreaks(std::string text) {
     return out;
 }
 
+// One line on err: "qorvantctl: SUBJECT: REASON", nothing in it acting on a terminal.
+void printMessage(std::FILE* err, const std::string& language, const std::string& subject,
+                  const Message& reason);
+
 class Run {
 public:
     Run(const Options& options, std::FILE* out, std::FILE* err, bool progressOnErr,
@@ -112,7 +116,6 @@ private:
     void openKeyboard();
     void loadProfile(const std::string& file);
     void saveProfile(const std::string& file);
-    void requireReadableFile(const std::string& file, const Message& cannotOpen);
     // Runs one keyboard transfer: the link failure flag is fresh for it, the simulated
     // keyboard's memory is saved after it, and a failure ends the run with status 1.
     template <typename Transfer> void transfer(const Message& what, Transfer&& body);
@@ -192,30 +195,25 @@ void Run::openKeyboard() {
     }
 }
 
-void Run::requireReadableFile(const std::string& file, const Message& cannotOpen) {
-    // Devices and pipes are refused without waiting on them: /dev/zero would never end,
-    // and a pipe without a writer would never begin.
-    const FileResult check = checkRegularFile(file, XmlDocument::kMaxFileSize);
-    if (!check.ok()) {
-        const Message reason = fileFaultReason(check);
-        fail(kExitUsage, file,
-             Message{cannotOpen.en + ": " + reason.en, cannotOpen.zh + "：" + reason.zh});
-    }
-}
-
 void Run::loadProfile(const std::string& file) {
-    // Tells a missing or unreadable file apart from one that is no profile.
-    requireReadableFile(file, Message{"cannot open the profile", "无法打开配置文件"});
-    if (!store->loadProfile(file)) {
-        fail(kExitUsage, file, Message{"not a valid profile", "不是有效的配置文件"});
+    const ProfileLoad report = loadProfileFile(*store, file);
+    if (!report.ok()) {
+        fail(kExitUsage, file, profileLoadReason(report));
+    }
+    // What the keyboard will receive differs from what the file says: one line each.
+    for (const ProfileClamp& clamp : report.clamps) {
+        printMessage(err, o.language, file, profileClampWarning(clamp));
     }
 }
 
 void Run::saveProfile(const std::string& file) {
     // The profile writer replaces a file only by a complete one, through a symbolic link
     // onto the file it names, and keeps the file's permissions.
-    if (!store->saveProfile(file)) {
-        fail(kExitUsage, file, Message{"cannot write the profile", "无法写入配置文件"});
+    const FileResult saved = saveProfileFile(*store, file);
+    if (!saved.ok()) {
+        const Message why = fileFaultReason(saved);
+        fail(kExitUsage, file,
+             Message{"cannot write the profile: " + why.en, "无法写入配置文件：" + why.zh});
     }
 }
 
@@ -441,7 +439,7 @@ int Run::execute() {
     return kExitDone;
 }
 
-void printFailure(std::FILE* err, const std::string& language, const std::string& subject,
+void printMessage(std::FILE* err, const std::string& language, const std::string& subject,
                   const Message& reason) {
     std::string line = "qorvantctl: ";
     if (!subject.empty()) {
@@ -463,7 +461,7 @@ int runCtl(const std::vector<std::string>& argv, std::FILE* out, std::FILE* err,
            const SimulatorHook& simulatorHook) {
     ParseResult parsed = parseCommandLine(argv);
     if (!parsed.ok) {
-        printFailure(err, parsed.options.language, "", parsed.error);
+        printMessage(err, parsed.options.language, "", parsed.error);
         return kExitUsage;
     }
     const Options& options = parsed.options;
@@ -492,7 +490,7 @@ int runCtl(const std::vector<std::string>& argv, std::FILE* out, std::FILE* err,
         failure = Failure{kExitDevice, "", Message{"cannot write the output", "无法写出结果"}};
     }
     if (failure) {
-        printFailure(err, options.language, failure->subject, failure->reason);
+        printMessage(err, options.language, failure->subject, failure->reason);
         status = failure->status;
     }
     return status;

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "app/config/Utf8.h"
 #include "library/platform/TextPair.h"
 
 #include <string>
 #include <string_view>
 
 namespace qorvantctl {
-
-// UTF-16 (as the store keeps its texts) to UTF-8 (as the terminal wants them). A lone
-// surrogate becomes U+FFFD rather than producing invalid output.
-std::string toUtf8(std::u16string_view text);
 
 // Text as the tool prints it to a terminal or a file meant for reading: UTF-8 in which
 // nothing can act on the terminal. The characters of isHiddenControl (app/config) are

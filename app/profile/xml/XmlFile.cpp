@@ -434,7 +434,7 @@ bool XmlDocument::saveFile(const std::filesystem::path& path, const std::u16stri
         // Replaced only once the new contents are on disk (library/platform/Files.h).
         const FileResult written = replaceFile(path, bytes);
         ok = written.ok();
-        err = written.error;
+        err = written.fault == FileFault::NotRegularFile ? ENODEV : written.error;
     }
     if (!ok) {
         logFileError(result, err);

@@ -2,6 +2,8 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/config/ModelTable.h"
+#include "app/config/VisibleText.h"
+#include "app/profile/ProfileFile.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/DeviceWorker.h"
@@ -304,18 +306,56 @@ void CZT40Dlg::showTransferFailed() {
                                 DialogServices::Icon::Error);
 }
 
+namespace {
+// A file name as the program shows it: whatever it holds, nothing in it is hidden.
+QString shownFileName(const QString& path) {
+    return QString::fromStdU16String(visibleText(QDir::toNativeSeparators(path).toStdU16String()));
+}
+} // namespace
+
+QString CZT40Dlg::text(const TextPair& pair) const {
+    return QString::fromStdString(pair.in(store.language));
+}
+
 bool CZT40Dlg::saveProfileAs() {
     const QString path = dialogServices().saveFileName(this, kProfileFilter, kProfileSuffix);
     if (path.isEmpty())
         return true; // nothing chosen, nothing lost
-    if (store.saveProfile(path.toStdU16String()))
+    const FileResult saved = saveProfileFile(store, path.toStdU16String());
+    if (saved.ok())
         return true;
     dialogServices().messageBox(
         this,
         tr2(u"配置文件保存失败！", u"The configuration file could not be saved!") +
-            QStringLiteral("\n") + QDir::toNativeSeparators(path),
+            QStringLiteral("\n") + shownFileName(path) + QStringLiteral("\n") +
+            text(fileFaultReason(saved)),
         modelCaption(), DialogServices::Buttons::Ok, DialogServices::Icon::Error);
     return false;
+}
+
+void CZT40Dlg::openProfile() {
+    DialogServices& dialogs = dialogServices();
+    const QString path = dialogs.openFileName(this, kProfileFilter, kProfileSuffix);
+    if (path.isEmpty())
+        return;
+    const ProfileLoad report = loadProfileFile(store, path.toStdU16String());
+    if (!report.ok()) {
+        // The configuration on screen is unchanged, whatever was wrong with the file.
+        const QString why = text(profileLoadReason(report));
+        dialogs.messageBox(
+            this,
+            store.isChinese()
+                ? QStringLiteral("无法加载配置文件“%1”：%2。当前配置未改变。")
+                      .arg(shownFileName(path), why)
+                : QStringLiteral("The profile \"%1\" cannot be loaded: %2. The configuration "
+                                 "was not changed.")
+                      .arg(shownFileName(path), why),
+            modelCaption(), DialogServices::Buttons::Ok, DialogServices::Icon::Error);
+    } else if (!report.clamps.empty()) {
+        // What the keyboard will receive is not what the file says: one message for all.
+        dialogs.messageBox(this, text(profileClampSummary(report)), modelCaption(),
+                           DialogServices::Buttons::Ok, DialogServices::Icon::Exclamation);
+    }
 }
 
 void CZT40Dlg::exitCommand() {
@@ -465,24 +505,7 @@ void CZT40Dlg::runCommand(int id, int recordIndex) {
         update();
         break;
     case kCmdOpenProfile: {
-        const QString path = dialogs.openFileName(this, kProfileFilter, kProfileSuffix);
-        if (!path.isEmpty() && !store.loadProfile(path.toStdU16String())) {
-            // Unreadable, damaged, cut short or no profile at all: the same answer, and the
-            // configuration on screen is unchanged.
-            const QString name = QDir::toNativeSeparators(path);
-            dialogs.messageBox(
-                this,
-                store.isChinese()
-                    ? QStringLiteral(
-                          "无法加载配置文件“%"
-                          "1”：文件无法读取、已损坏、不完整或不是配置文件。当前配置未改变。")
-                          .arg(name)
-                    : QStringLiteral("The profile \"%1\" cannot be loaded: the file cannot be "
-                                     "read, is damaged or incomplete, or is not a profile. The "
-                                     "configuration was not changed.")
-                          .arg(name),
-                modelCaption(), DialogServices::Buttons::Ok, DialogServices::Icon::Error);
-        }
+        openProfile();
         update();
         // The dialog's closing click must not reach the keyboard picture.
         store.clickGuard = 1;

@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTimer;
 class QMenu;
+struct TextPair;
 
 class CZT40Dlg : public SkinWindow {
 public:
@@ -84,10 +85,14 @@ private:
     void showOk();
     void showTransferFailed();
     bool saveProfileAs();
+    // The open command: loads the chosen profile, or says why it was not loaded (and that
+    // nothing changed), or which of its numbers were clamped.
+    void openProfile();
     void exitCommand();
     void hideToTray();
     QString modelCaption() const;
     QString tr2(const char16_t* zh, const char16_t* en) const;
+    QString text(const TextPair& pair) const;
     int hoveredKey() const;
 
     ConfigStore& store;
