@@ -182,7 +182,8 @@ std::string usageText(const std::string& language) {
                "  firmware FILE        检查并下载固件文件（Intel HEX）\n"
                "  sim-press KEY [N]    与 --simulate 一起：在模拟键盘上按键 KEY N 次\n"
                "\n"
-               "配置文件中超出字段范围的数值按最接近的允许值使用，每个数值在标准错误输出一行警告。"
+               "配置文件：超出字段范围的数值按最接近的允许值使用，每个数值在标准错误输出一行警告。"
+               "\n"
                "\n"
                "退出状态：0 完成；1 未找到键盘或传输失败；2 用法或输入错误。\n";
     }
@@ -205,8 +206,9 @@ std::string usageText(const std::string& language) {
            "  firmware FILE        check an Intel HEX firmware file and download it\n"
            "  sim-press KEY [N]    with --simulate: press key KEY N times (default 1)\n"
            "\n"
-           "A number of a profile outside its field's range is taken as the nearest value\n"
-           "inside, with one warning line on stderr for each.\n"
+           "Profiles: a number outside its field's range is taken as the nearest value inside,\n"
+           "    with one warning line on stderr for each.\n"
+           "\n"
            "Exit status: 0 done; 1 keyboard not found or transfer failed; 2 bad usage or input.\n";
 }
 
