@@ -1,5 +1,6 @@
 #include "app/shell/SkinWindow.h"
 
+#include "app/config/VisibleText.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/Desktop.h"
 
@@ -240,7 +241,9 @@ void SkinWindow::drawCanvas(QPainter& p) {
 void SkinWindow::drawCaption(QPainter& p, const SkinButton& b) {
     if (!b.showCaption)
         return;
-    QString text = QString::fromStdU16String(b.text(skinLanguage()));
+    // A list row shows names that came from a profile: whatever they hold is drawn visibly.
+    QString text = QString::fromStdU16String(b.isListText ? visibleText(b.text(skinLanguage()))
+                                                          : b.text(skinLanguage()));
     if (text.isEmpty())
         return;
     QRect r(b.rect.left, b.rect.top, b.rect.width(), b.rect.height());

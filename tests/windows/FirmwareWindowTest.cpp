@@ -246,6 +246,7 @@ TEST_F(FirmwareWindow, DownloadsAValidFileWithProgressToTheEnd) {
     auto w = makeWindow();
     open(*w, path);
     sim->clearReportLog();
+    sim->setVersionText("V1.14"); // what the keyboard reports once the download is in
     click(*w, kFirmwareUpdate);
     EXPECT_TRUE(w->downloading());
     EXPECT_EQ(w->idle, 0);
@@ -262,8 +263,27 @@ TEST_F(FirmwareWindow, DownloadsAValidFileWithProgressToTheEnd) {
     const auto records = sim->firmwareRecords();
     EXPECT_EQ(records.size(), 301u); // once each, the end record included
     EXPECT_EQ(sim->invalidFirmwareRecords(), 0u);
-    EXPECT_EQ(sim->writtenReports().size(), 301u);
+    // Then the version is asked for once: no write is acknowledged, so the version the
+    // keyboard now reports is what the user can check.
+    EXPECT_EQ(sim->writtenReports().size(), 302u);
+    EXPECT_EQ(w->versionBox->toPlainText(), QStringLiteral("V1.14"));
     EXPECT_FALSE(DeviceWorker::busy());
+}
+
+TEST_F(FirmwareWindow, VersionTextShowsControlCharactersVisibly) {
+    sim->setVersionText("V1\x1b[2J.13");
+    auto w = makeWindow();
+    EXPECT_EQ(w->versionBox->toPlainText(), QStringLiteral("V1\uFFFD[2J.13"));
+}
+
+TEST_F(FirmwareWindow, AKeyboardSilentAfterTheDownloadIsNoFailure) {
+    auto w = makeWindow();
+    w->idle = 0;
+    dialogs->boxes.clear();
+    sim->stopAnsweringAfter(0);
+    w->handlePostedMessage(kMsgFinished, 1, 0);
+    ASSERT_EQ(dialogs->boxes.size(), 1u); // the success message alone
+    EXPECT_EQ(dialogs->boxes[0].text, kDownloaded);
 }
 
 TEST_F(FirmwareWindow, RefusedFilesSendNothing) {

@@ -1110,3 +1110,18 @@ TEST(KeyEditorPictures, EveryCodeHasASymbolOfItsOwn) {
         }
     }
 }
+
+TEST_F(KeyEditor, NamesFromAProfileShowTheirControlCharactersVisibly) {
+    // A name whose escape sequence would act on a terminal is drawn as the replacement
+    // character shows it; the name itself stays as it was.
+    auto frameWithName = [&](const std::u16string& name) {
+        store->macroLibrary = makeLibrary({{name, {u"X Down"}}}, 9);
+        auto d = open(12);
+        d->selectCategory(kCategoryMacro - 1);
+        return d->renderFrame();
+    };
+    const QImage raw = frameWithName(u"A\x1b[2JB");
+    EXPECT_EQ(store->macroLibrary.items[0], u"A\x1b[2JB");
+    EXPECT_EQ(raw, frameWithName(u"A\uFFFD[2JB"));
+    EXPECT_NE(raw, frameWithName(u"A[2JB"));
+}

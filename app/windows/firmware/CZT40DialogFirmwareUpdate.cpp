@@ -2,6 +2,7 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/config/ModelTable.h"
+#include "app/config/VisibleText.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/DeviceWorker.h"
 #include "app/shell/DialogServices.h"
@@ -147,16 +148,19 @@ void CZT40DialogFirmwareUpdate::onCommand(int id) {
     }
 }
 
-void CZT40DialogFirmwareUpdate::readVersion() {
+void CZT40DialogFirmwareUpdate::readVersion(bool reportFailure) {
     // The download holds the keyboard; its version waits until the download is over.
     if (running)
         return;
     char16_t text[64] = {};
     if (store.device.ReadKeyboardVersion(text)) {
-        versionBox->setPlainText(QString::fromUtf16(text));
+        // The keyboard's text is shown as it is, control characters made visible.
+        versionBox->setPlainText(QString::fromStdU16String(visibleText(text)));
         return;
     }
-    showPlain(resultText(u"读取键盘版本失败", u"Failed on reading keyboard version infomation"));
+    if (reportFailure)
+        showPlain(
+            resultText(u"读取键盘版本失败", u"Failed on reading keyboard version infomation"));
 }
 
 void CZT40DialogFirmwareUpdate::openFile() {
@@ -265,6 +269,10 @@ void CZT40DialogFirmwareUpdate::handlePostedMessage(unsigned msg, std::uintptr_t
                              u"The Firmware is downloaded successfully.\r\nPlease keep the USB "
                              u"plug in until three indicator lights flash simultaneously.\r\nThen "
                              u"firmware updated completely,pleased unplug the USB and plug in."));
+        // Firmware records are never acknowledged: the version the keyboard now reports is
+        // the one confirmation that can be shown. A keyboard busy restarting may not answer;
+        // that is no failure of the download.
+        readVersion(false);
         break;
     case kDownloadFailed:
         idle = 1;

@@ -61,7 +61,8 @@ protected:
     void paintExtras(QPainter& p) override;
 
 private:
-    void readVersion();
+    // Shows the keyboard's version; a failure is told only when reportFailure is set.
+    void readVersion(bool reportFailure = true);
     void openFile();
     void startDownload();
     void closeWindow();
