@@ -5,6 +5,7 @@
 #include "app/shell/DetectionWindow.h"
 #include "app/shell/DeviceMonitor.h"
 #include "app/shell/DeviceWorker.h"
+#include "app/shell/KeyboardGrab.h"
 #include "app/shell/SimulatedKeyboard.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StartOptions.h"
@@ -106,6 +107,9 @@ int CZT40App::run(int argc, char** argv) {
         return 2;
 
     MessageBridge bridge;
+    // Recording takes the keyboard through this source, and lets go of it at the latest
+    // when the program ends.
+    KeyboardGrabRegistration keystrokes;
     ConfigStore& st = store();
 
     // The pauses keep the event loop turning, so the detection window is drawn and a

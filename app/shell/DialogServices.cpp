@@ -59,8 +59,19 @@ public:
 
     int popupMenu(QWidget* parent, const QStringList& items, const QPoint& where) override {
         QMenu menu(parent);
-        for (int i = 0; i < items.size(); ++i)
-            menu.addAction(items[i])->setData(i);
+        QMenu* submenu = nullptr;
+        for (int i = 0; i < items.size(); ++i) {
+            const qsizetype mark = items[i].indexOf(kSubmenuMark);
+            if (mark < 0) {
+                submenu = nullptr;
+                menu.addAction(items[i])->setData(i);
+                continue;
+            }
+            const QString name = items[i].left(mark);
+            if (!submenu || submenu->title() != name)
+                submenu = menu.addMenu(name);
+            submenu->addAction(items[i].mid(mark + 1))->setData(i);
+        }
         QAction* chosen = menu.exec(where);
         return chosen ? chosen->data().toInt() : -1;
     }

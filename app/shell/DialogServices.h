@@ -30,8 +30,11 @@ public:
                                  const QString& defaultSuffix) = 0;
     virtual QString openFileName(QWidget* parent, const QString& filter,
                                  const QString& defaultSuffix) = 0;
-    // Index of the chosen item, or -1 when the menu was dismissed.
+    // Index of the chosen item, or -1 when the menu was dismissed. An item made of a
+    // name, kSubmenuMark and an entry is that entry of the submenu with that name; items
+    // that follow one another with the same name share one submenu.
     virtual int popupMenu(QWidget* parent, const QStringList& items, const QPoint& where) = 0;
+    static constexpr QChar kSubmenuMark = u'\x1f';
     // Hands a file to the desktop's handler for its type.
     virtual void openWithDesktop(const QString& filePath) = 0;
     // The colour chooser in its full form, starting from `initial`. An invalid colour: the

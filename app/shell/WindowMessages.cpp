@@ -59,12 +59,16 @@ bool MessageBridge::isRegistered(WindowHandle handle) {
     return registry().count(handle) != 0;
 }
 
+MessageTarget* MessageBridge::target(WindowHandle handle) {
+    auto it = registry().find(handle);
+    return it == registry().end() ? nullptr : it->second;
+}
+
 bool MessageBridge::event(QEvent* e) {
     if (e->type() != PostedMessageEvent::eventType())
         return QObject::event(e);
     auto* m = static_cast<PostedMessageEvent*>(e);
-    auto it = registry().find(m->window);
-    if (it != registry().end())
-        it->second->handlePostedMessage(m->msg, m->w, m->l);
+    if (MessageTarget* t = target(m->window))
+        t->handlePostedMessage(m->msg, m->w, m->l);
     return true;
 }

@@ -45,6 +45,8 @@ public:
     static WindowHandle registerWindow(MessageTarget* target);
     static void unregisterWindow(WindowHandle handle);
     static bool isRegistered(WindowHandle handle);
+    // The window registered under a handle; nullptr when there is none.
+    static MessageTarget* target(WindowHandle handle);
 
 protected:
     bool event(QEvent* e) override;

@@ -29,7 +29,7 @@ void setKeystrokeSource(std::shared_ptr<KeystrokeSource> source) {
         if (old)
             old->stop();
         if (source)
-            source->start(&KeyBoardProc);
+            source->start(g_window, &KeyBoardProc);
     }
 }
 
@@ -42,7 +42,7 @@ void InstallHook(WindowHandle window) {
         source = registeredSource();
     }
     if (source)
-        source->start(&KeyBoardProc);
+        source->start(g_window, &KeyBoardProc);
 }
 
 void UninstallHook() {

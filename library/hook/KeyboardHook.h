@@ -29,11 +29,12 @@ using KeyboardHookProc = long (*)(int code, unsigned message, const KeyboardEven
 
 // Where keystrokes come from (the program supplies one, for example a keyboard grab of
 // the recorder's window). While started it calls `proc` for every key event and
-// discards the event when proc returns nonzero.
+// discards the event when proc returns nonzero. `window` is the window the hook was
+// installed with: a source that takes the keyboard through a window takes it there.
 class QORVANTHWI_API KeystrokeSource {
 public:
     virtual ~KeystrokeSource() = default;
-    virtual void start(KeyboardHookProc proc) = 0;
+    virtual void start(WindowHandle window, KeyboardHookProc proc) = 0;
     virtual void stop() = 0;
 };
 

@@ -601,7 +601,18 @@ void CZT40DialogKeyMapSettings::libraryBarScrolled(int code, int trackPos) {
     if (panelIndex(category) < 0)
         return;
     commitInPlaceEditor();
-    SkinScrollInfo info = libraryBar->scrollInfo();
+    const int pos = scrollBarMoved(libraryBar, code, trackPos);
+    if (pos < 0)
+        return;
+    // The cursor moves; the working list stays the copy of the entry it came from.
+    workingLibrary(category).selectIndex(pos);
+    update();
+}
+
+int CZT40DialogKeyMapSettings::scrollBarMoved(CSkinScrollBar* bar, int code, int trackPos) {
+    if (!bar)
+        return -1;
+    SkinScrollInfo info = bar->scrollInfo();
     long long pos = info.nPos;
     switch (code) {
     case kScrollLineUp:
@@ -621,15 +632,13 @@ void CZT40DialogKeyMapSettings::libraryBarScrolled(int code, int trackPos) {
         pos = trackPos;
         break;
     default:
-        return;
+        return -1;
     }
     pos = std::min(pos, static_cast<long long>(info.nMax) - info.nPage + 1);
     pos = std::max(pos, static_cast<long long>(info.nMin));
     info.nPos = static_cast<int>(pos);
-    libraryBar->setScrollInfo(info, CSkinScrollBar::kInfoPos);
-    // The cursor moves; the working list stays the copy of the entry it came from.
-    workingLibrary(category).selectIndex(info.nPos);
-    update();
+    bar->setScrollInfo(info, CSkinScrollBar::kInfoPos);
+    return info.nPos;
 }
 
 // --- clicks ---

@@ -125,6 +125,10 @@ public:
     void commitInPlaceEditor();
     // Scroll bar 1006 reported a scroll code (trackPos for thumb positions).
     void libraryBarScrolled(int code, int trackPos);
+    // Moves a scroll bar for a scroll code as its owner answers it (a line or a page up or
+    // down, the thumb to the event's position), kept inside the bar's range. The new
+    // position; -1 for a code that moves nothing.
+    int scrollBarMoved(CSkinScrollBar* bar, int code, int trackPos);
     // Fills rowCount list rows from firstRowId on with a list's items from its first
     // visible one; the cursor row is checked.
     void showRows(const ListRecord& list, int firstRowId, int rowCount);

@@ -7,26 +7,45 @@
 // The editor owns one recorder and hands it every event that belongs to it; the recorder
 // works on the editor's public state (the recording flags, lastEventCode, lastEventTime,
 // keyDownState, editingDelay, menuRow and the working lists workCombo, workMacro and
-// workEmulation). What is built so far:
-//   - refreshDisplay(): the item rows, the combination box and the look of the record
-//     buttons and play options, from the working lists and the flags;
-//   - loadOptionEdits(): the cycles and delay edits, when a category is shown or a list
-//     is loaded;
-//   - stopCapture() and abandon(): the part of stopping that every capture shares.
-// The other handlers are where the recording behaviour goes; they do nothing yet. A
-// handler that changes a working list stores it into its library entry with the editor's
-// writeBack(category), and repaints with the editor's update() or invalidateButtons().
+// workEmulation). A capture takes the keyboard through the device library's hook
+// (InstallHook with the editor's window); every key then arrives as message 1126 until
+// the next left-button release in the window stops it. Every change of a working list is
+// stored into the library entry the list was loaded from (the editor's writeBack), except
+// the "<50 ms>" that ends a recording with recorded delays.
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class CZT40DialogKeyMapSettings;
 
 class KeyRecorder {
 public:
+    // What the lists hold at most: a combination and an emulation 6 keys, a macro 1600
+    // items with the automatic delay (a byte each on the keyboard) and 799 with recorded
+    // delays (400 keys with their delays, four bytes each, the last delay implied).
+    static constexpr int kMaxComboKeys = 6;
+    static constexpr int kMaxEmulationKeys = 6;
+    static constexpr int kMaxMacroItemsAuto = 1600;
+    static constexpr int kMaxMacroItemsRecorded = 799;
+    // Delay editor, cycles, automatic delay and emulation interval.
+    static constexpr int kMaxDelayMs = 65535;
+    static constexpr int kMaxCycles = 255;
+    static constexpr int kMaxAutoDelayMs = 60000;
+    static constexpr int kMaxEmulationDelayMs = 6000;
+    // The mouse-action menu's commands: Left, Right and Middle Click with Press, Release
+    // and Click, Wheel Up and Down, Delete.
+    static constexpr int kFirstMenuCommand = 1135;
+    static constexpr int kMenuDelete = 1147;
+
     explicit KeyRecorder(CZT40DialogKeyMapSettings& dialog);
+
+    // A monotonic clock in nanoseconds; the steady clock unless a test sets its own.
+    using Clock = std::function<std::int64_t()>;
+    void setClock(Clock clock);
 
     // --- captures ---
     // A click on a record hot area: 104 (single key), 107 (combination), 207 (macro) or
@@ -36,8 +55,9 @@ public:
     // Whether any of the four captures runs.
     bool capturing() const;
     // Ends the capture that runs (the editor calls it for the next left-button release in
-    // the window): removes the hook, clears the flag and restores the record button. What
-    // a finished combination, macro or emulation leaves behind joins here.
+    // the window): removes the hook, clears the flag and restores the record button; a
+    // combination, macro or emulation is stored into its library entry, and a macro with
+    // recorded delays then ends with "<50 ms>".
     void stopCapture();
     // The window ends while a capture may run: the hook must not outlive it.
     void abandon();
@@ -79,7 +99,22 @@ public:
     void refreshDisplay();
     // Puts the options of the category's working list into edits 1001 and 1002.
     void loadOptionEdits();
+    // The item bar after a change of the working list: range 0 .. count + 8, page 9, the
+    // thumb at the cursor item.
+    void syncItemBar();
+
+    // The mouse-action menu in a language, in command order (1135..1145, then 1147), its
+    // submenu entries in the form DialogServices takes.
+    static QStringList menuTexts(bool chinese);
 
 private:
+    void keyForMacro(int code, int vk, int up, std::int64_t elapsedMs, std::int64_t now);
+    void keyForEmulation(int code, int vk, int up);
+    void keyForSingle(int code);
+    void cutMacroToLimit();
+
     CZT40DialogKeyMapSettings& dlg;
+    Clock clock;
+    // The single-key capture's message box is open: keys wait for nothing meanwhile.
+    bool boxOpen = false;
 };
