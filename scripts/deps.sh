@@ -17,4 +17,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev \
     fonts-wqy-microhei fonts-liberation2 \
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev \
-    xvfb xauth xdg-utils "${extra[@]}" >/dev/null
+    xvfb xauth xdg-utils xdotool x11-xkb-utils "${extra[@]}" >/dev/null
