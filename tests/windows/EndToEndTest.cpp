@@ -1,10 +1,12 @@
 // End to end: the program on the simulated keyboard with a state file loads a profile, has
-// a key changed in the key editor or colours keys in the backlight window, and writes to
-// the keyboard; the command-line tool then reads the same keyboard memory back.
+// a key changed in the key editor (a code chosen, a macro recorded from typed keys) or
+// colours keys in the backlight window, and writes to the keyboard; the command-line tool
+// then reads the same keyboard memory back.
 
 #include "StoreBuilders.h"
 #include "WindowTestSupport.h"
 
+#include "app/shell/KeyboardGrab.h"
 #include "app/shell/SimulatedKeyboard.h"
 #include "app/windows/backlight/BacklightRecords.h"
 #include "app/windows/backlight/CZT40DialogBkLightSettings.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -200,4 +203,69 @@ TEST_F(WindowFixture, AKeyChangedInTheEditorReachesTheKeyboard) {
     EXPECT_EQ(fromTool->keyMode[kKey][0], 5);
     EXPECT_EQ(fromTool->keyHwCode[kKey][0], 113);
     EXPECT_EQ(fromTool->keyDisplayText(kKey, 0), u"VolumeUp");
+}
+
+TEST_F(WindowFixture, AMacroRecordedInTheEditorReachesTheKeyboard) {
+    const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
+    std::shared_ptr<SimulatorSession> program;
+    startSimulated(state, program);
+    store->deviceType = store->device.DetectDeviceType();
+    constexpr int kKey = 50;
+    KeyboardGrabRegistration keystrokes; // as the program registers it
+    {
+        CZT40Dlg::runKeyEditor = runKeyMapSettings;
+        CZT40Dlg dlg(*store);
+        ASSERT_TRUE(dlg.setUp());
+        store->language = "en-US";
+        store->macroLibrary = makeLibrary({{u"typed", {}}}, 9); // recordings go into an entry
+        bool recorded = false;
+        // In the editor: Macro, Record, A and B typed 100 and 150 ms apart, Stop, OK.
+        QTimer::singleShot(0, [&] {
+            auto* editor =
+                dynamic_cast<CZT40DialogKeyMapSettings*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            std::int64_t now = 1000000000;
+            editor->recorder().setClock([&now] { return now; });
+            auto clickOn = [&](int id) {
+                editor->clickAt(centre(*editor->record(id)));
+                editor->clickWaitEnded();
+            };
+            clickOn(kEditorFirstTab + 1);
+            clickOn(kEditorRecordMacro);
+            const std::pair<int, Qt::Key> typed[] = {
+                {0, Qt::Key_A}, {100, Qt::Key_A}, {250, Qt::Key_B}, {400, Qt::Key_B}};
+            bool press = true;
+            for (const auto& [ms, key] : typed) {
+                now = 1000000000 + std::int64_t{ms} * 1000000;
+                if (press)
+                    QTest::keyPress(editor->windowHandle(), key);
+                else
+                    QTest::keyRelease(editor->windowHandle(), key);
+                press = !press;
+                QCoreApplication::sendPostedEvents(nullptr, PostedMessageEvent::eventType());
+            }
+            clickOn(kEditorRecordMacro);
+            clickOn(kEditorOk);
+            recorded = true;
+        });
+        dlg.clickAt(centre(*dlg.record(99 + kKey)));
+        CZT40Dlg::runKeyEditor = nullptr;
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(store->keyMode[kKey][0], 3);
+        EXPECT_EQ(store->keyLists[kKey][0].items,
+                  (std::vector<std::u16string>{u"A Down", u"<100 ms>", u"A UP", u"<150 ms>",
+                                               u"B Down", u"<150 ms>", u"B UP", u"<50 ms>"}));
+        dlg.clickAt(centre(*dlg.record(kCmdWriteKeys)));
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!!"));
+    }
+    DeviceWorker::setAfterTransfer(nullptr);
+    const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("read.pro")));
+    ASSERT_TRUE(fromTool);
+    EXPECT_EQ(fromTool->keyMode[kKey][0], 3);
+    const ListRecord& macro = fromTool->keyLists[kKey][0];
+    EXPECT_FALSE(macro.IsAutoInterval);
+    // The keyboard keeps device key codes and the delay after each key.
+    EXPECT_EQ(macro.items, (std::vector<std::u16string>{u"A", u"<100 ms>", u"A", u"<150 ms>", u"B",
+                                                        u"<150 ms>", u"B"}));
 }
