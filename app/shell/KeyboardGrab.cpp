@@ -9,6 +9,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#if __has_include(<xcb/xcb.h>) && defined(QORVANT_HAVE_XCB)
+#include <xcb/xcb.h>
+#define QORVANT_X11_FLUSH 1
+#endif
+
 namespace {
 
 // Virtual-key codes the source itself looks at.
@@ -298,6 +303,15 @@ constexpr QtKeyPlace kQtKeypadPlaces[] = {
     {Qt::Key_Asterisk, 55}, {Qt::Key_Slash, 98},  {Qt::Key_Enter, 96},
 };
 
+// Qt sends a request that has no reply with the next batch; letting go of the keyboard
+// must reach the server now, not whenever the program next hears from it.
+void flushToTheServer() {
+#ifdef QORVANT_X11_FLUSH
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        xcb_flush(x11->connection());
+#endif
+}
+
 } // namespace
 
 VirtualKey virtualKeyOfEvdev(int evdevCode) {
@@ -465,8 +479,10 @@ void KeyboardGrabSource::stop() {
         app->removeEventFilter(this);
     if (window) {
         disconnect(window, &QObject::destroyed, this, &KeyboardGrabSource::stop);
-        if (serverGrab && window->windowHandle())
+        if (serverGrab && window->windowHandle()) {
             window->windowHandle()->setKeyboardGrabEnabled(false);
+            flushToTheServer();
+        }
     }
     window = nullptr;
     serverGrab = false;

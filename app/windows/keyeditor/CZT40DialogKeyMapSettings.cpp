@@ -366,6 +366,8 @@ void CZT40DialogKeyMapSettings::selectCategory(int index) {
     }
     hideToolTip();
     keyRecorder->loadOptionEdits();
+    // The item bar's thumb stands at the list's cursor, as after every change of the list.
+    keyRecorder->syncItemBar();
     update();
 }
 
@@ -473,6 +475,7 @@ void CZT40DialogKeyMapSettings::loadEntry(int cat) {
         placeBar(itemBar, true, items.rect, static_cast<int>(work.items.size()) + items.page - 1,
                  items.page);
         keyRecorder->loadOptionEdits();
+        keyRecorder->syncItemBar();
     }
 }
 

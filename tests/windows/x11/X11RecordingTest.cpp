@@ -107,11 +107,20 @@ private:
             _exit(127);
         }
         close(fds[1]);
+        // The number comes in two writes, the digits and then a newline; closing the pipe
+        // before the newline is in would make the second fail and the server quit.
+        std::string written;
         pollfd p{fds[0], POLLIN, 0};
-        char buffer[16] = {};
-        const bool ready = poll(&p, 1, 20000) == 1 && read(fds[0], buffer, sizeof(buffer) - 1) > 0;
+        char buffer[16];
+        while (written.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1) {
+            const ssize_t got = read(fds[0], buffer, sizeof(buffer));
+            if (got <= 0)
+                break;
+            written.append(buffer, static_cast<std::size_t>(got));
+        }
         close(fds[0]);
-        if (ready && std::atoi(buffer) == n) {
+        const bool ready = written.find('\n') != std::string::npos;
+        if (ready && std::atoi(written.c_str()) == n) {
             pid = child;
             display = n;
             return true;
