@@ -1,5 +1,6 @@
 // The standard dialogs as the program shows them: where message boxes appear, that their
-// captions have room, which folder the file dialogs start in, and the colour chooser.
+// captions have room, which folder the file dialogs start in, the colour chooser, and how
+// popup menus group their entries.
 
 #include "WindowTestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
@@ -101,4 +103,30 @@ TEST(ColourChooser, StartsFromTheGivenColourAndTellsACancel) {
         EXPECT_EQ(started, QColor(90, 80, 70));
         EXPECT_EQ(chosen, confirm ? QColor(12, 200, 7) : QColor());
     }
+}
+
+TEST(PopupMenus, EntriesWithASubmenuNameShareOneSubmenu) {
+    setDialogServices(nullptr);
+    const QChar mark = DialogServices::kSubmenuMark;
+    const QStringList items = {QStringLiteral("Left") + mark + QStringLiteral("Press"),
+                               QStringLiteral("Left") + mark + QStringLiteral("Click"),
+                               QStringLiteral("Wheel") + mark + QStringLiteral("Up"),
+                               QStringLiteral("Delete")};
+    QStringList seen;
+    int chosenData = -1;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) {
+            seen << a->text();
+            if (a->menu())
+                for (QAction* entry : a->menu()->actions())
+                    seen << QStringLiteral("  ") + entry->text();
+        }
+        chosenData = menu->actions()[1]->menu()->actions()[0]->data().toInt();
+        menu->close();
+    });
+    EXPECT_EQ(dialogServices().popupMenu(nullptr, items, screenCentre()), -1); // dismissed
+    EXPECT_EQ(seen, (QStringList{"Left", "  Press", "  Click", "Wheel", "  Up", "Delete"}));
+    EXPECT_EQ(chosenData, 2); // an entry answers with its place in the list
 }
