@@ -36,9 +36,8 @@ public:
     static constexpr int kMaxCycles = 255;
     static constexpr int kMaxAutoDelayMs = 60000;
     static constexpr int kMaxEmulationDelayMs = 6000;
-    // The mouse-action menu's commands: Left, Right and Middle Click with Press, Release
-    // and Click, Wheel Up and Down, Delete.
-    static constexpr int kFirstMenuCommand = 1135;
+    // The mouse-action menu's commands: 1135..1145 Left, Right and Middle Click with
+    // Press, Release and Click, Wheel Up and Down; 1147 Delete.
     static constexpr int kMenuDelete = 1147;
 
     explicit KeyRecorder(CZT40DialogKeyMapSettings& dialog);
@@ -76,9 +75,11 @@ public:
     // editingDelay set) is committed with its text; rowId is the row it was over.
     void commitDelayEditor(int rowId, const QString& text);
     // Right-button release at a client point (window pixels): the mouse-action menu of
-    // the macro item rows.
+    // the macro item rows. Not while a capture runs: an open menu takes the keyboard.
     void rightButtonUp(QPoint clientPoint);
-    // A command of that menu, 1135..1147.
+    // A command of that menu, 1135..1147, for the row in menuRow. Mouse actions go in
+    // front of the row's item with "<0 ms>" delays where the macro records delays, Delete
+    // takes a key with its delay; the macro is then cut to its limit.
     void menuCommand(int commandId);
     // Scroll bar 1007: a scroll code and, for thumb positions, the position.
     void itemBarScrolled(int code, int trackPos);
@@ -86,7 +87,9 @@ public:
     // --- play options ---
     // Hot areas 201, 208, 209 (play modes).
     void playModeClicked(int id);
-    // Hot area 203 (automatic delay) and 210 (recorded delays).
+    // Hot area 203 (automatic delay: the keys of the list stay, its delays go) and 210
+    // (recorded delays: the automatic delay between every two items). A click on the mode
+    // already set changes no item; 203 then only enables and focuses the delay edit.
     void autoDelayClicked();
     void recordedDelayClicked();
     // Edit 1001 changed: the macro's cycles or, in the Emulate category, the emulation's
