@@ -119,6 +119,7 @@ struct SimulatorBackend::State {
     bool scriptArmed = false; // a script answers the host's next request, not earlier
     std::deque<Body> script;
     std::function<void(Body&, std::size_t)> mutator;
+    std::function<void(int, std::vector<std::uint8_t>&)> storeMutator;
     std::size_t replyIndex = 0;
     std::vector<std::string> others;
     bool enumerationFails = false;
@@ -187,12 +188,19 @@ struct SimulatorBackend::State {
             records[static_cast<std::size_t>(slot)] = std::move(bytes);
     }
 
+    // A record that arrived in a write.
+    void storeWrittenRecord(int slot, std::vector<std::uint8_t> bytes) {
+        if (storeMutator && slot >= 0 && slot < kSlots)
+            storeMutator(slot, bytes);
+        storeRecord(slot, std::move(bytes));
+    }
+
     // The keyboard's firmware: what it does with one report from the host.
     void receive(const Body& b) {
         if (defWriteOpen && pendingChunks > 0) {
             pendingRecord.insert(pendingRecord.end(), b.begin(), b.end());
             if (--pendingChunks == 0)
-                storeRecord(pendingSlot, std::move(pendingRecord));
+                storeWrittenRecord(pendingSlot, std::move(pendingRecord));
             return;
         }
         if (std::all_of(b.begin(), b.end(), [](auto v) { return v == kPieceEnd; })) {
@@ -239,7 +247,7 @@ struct SimulatorBackend::State {
                     break;
                 }
             }
-            storeRecord(slot, std::move(rec));
+            storeWrittenRecord(slot, std::move(rec));
             break;
         }
         case kDefEnd:
@@ -637,6 +645,12 @@ void SimulatorBackend::setReplyMutator(std::function<void(Body&, std::size_t)> m
     state->replyIndex = 0;
 }
 
+void SimulatorBackend::setStoreMutator(
+    std::function<void(int slot, std::vector<std::uint8_t>& record)> mutator) {
+    std::lock_guard lock(state->m);
+    state->storeMutator = std::move(mutator);
+}
+
 void SimulatorBackend::setOtherInterfaces(std::vector<std::string> paths) {
     std::lock_guard lock(state->m);
     state->others = std::move(paths);
@@ -666,6 +680,7 @@ void SimulatorBackend::clearFaults() {
     state->scriptActive = false;
     state->script.clear();
     state->mutator = nullptr;
+    state->storeMutator = nullptr;
     state->replyIndex = 0;
     state->others.clear();
     state->enumerationFails = false;

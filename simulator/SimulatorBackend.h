@@ -127,6 +127,10 @@ public:
     // Called on every reply body before it is handed out (after Hostile); the index
     // counts replies from the call.
     void setReplyMutator(std::function<void(Body& body, std::size_t replyIndex)> mutator);
+    // Called with every definition record the keyboard takes from a write (slot 0..215 and
+    // the record's bytes, all its chunks) before it keeps it: a keyboard that stores
+    // something else than it was sent.
+    void setStoreMutator(std::function<void(int slot, std::vector<std::uint8_t>& record)> mutator);
     // Interface paths listed before the keyboard's own two (other HID devices); an empty
     // text stands for an interface whose path cannot be obtained.
     void setOtherInterfaces(std::vector<std::string> paths);

@@ -1,8 +1,10 @@
 #include "app/config/ConfigStore.h"
 
+#include "app/config/KeyCaptions.h"
 #include "app/config/ModelTable.h"
 #include "app/config/NameTables.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tables = qorvant::tables;
@@ -173,8 +175,14 @@ std::u16string ConfigStore::keyDisplayText(int key, int layer) const {
     if (!validKey(key, layer)) {
         return {};
     }
-    const int mode = keyMode[key][layer];
-    const ListRecord& list = keyLists[key][layer];
+    return displayText(keyMode[key][layer], keyHwCode[key][layer], keyLists[key][layer]);
+}
+
+std::u16string ConfigStore::displayText(const KeyAssignment& a) const {
+    return displayText(a.mode, a.hwCode, a.list);
+}
+
+std::u16string ConfigStore::displayText(int mode, int hwCode, const ListRecord& list) const {
     std::u16string text;
     switch (mode) {
     case 1:
@@ -182,7 +190,7 @@ std::u16string ConfigStore::keyDisplayText(int key, int layer) const {
     case 6:
     case 7:
     case 8:
-        return hwName(keyHwCode[key][layer]);
+        return hwName(hwCode);
     case 2:
     case 4:
         for (std::size_t i = 0; i < list.items.size(); ++i) {
@@ -238,4 +246,153 @@ int ConfigStore::textToHwCode(const std::u16string& text) const {
         }
     }
     return 0;
+}
+
+bool sameAssignment(const KeyAssignment& a, const KeyAssignment& b) {
+    if (a.mode != b.mode) {
+        return false;
+    }
+    const ListRecord& x = a.list;
+    const ListRecord& y = b.list;
+    switch (a.mode) {
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return a.hwCode == b.hwCode;
+    case 2:
+        return x.items == y.items;
+    case 3:
+        return x.items == y.items && x.PlayMode == y.PlayMode &&
+               (x.PlayMode != 0 || x.Cycles == y.Cycles) && x.IsAutoInterval == y.IsAutoInterval &&
+               (!x.IsAutoInterval || x.Delay == y.Delay);
+    case 4:
+        return x.items == y.items && x.Delay == y.Delay;
+    default:
+        // Not set: nothing else counts.
+        return true;
+    }
+}
+
+KeyAssignment ConfigStore::assignment(int key, int layer) const {
+    KeyAssignment a;
+    if (!validKey(key, layer)) {
+        return a;
+    }
+    a.mode = keyMode[key][layer];
+    a.hwCode = keyHwCode[key][layer];
+    a.list = keyLists[key][layer];
+    return a;
+}
+
+void ConfigStore::setAssignment(int key, int layer, const KeyAssignment& a) {
+    if (!validKey(key, layer)) {
+        return;
+    }
+    keyMode[key][layer] = a.mode;
+    keyHwCode[key][layer] = a.hwCode;
+    ListRecord& list = keyLists[key][layer];
+    const int sizeOfView = list.SizeOfView;
+    list.copyFrom(a.list);
+    if (list.SizeOfView == 0) {
+        list.SizeOfView = sizeOfView;
+    }
+}
+
+namespace {
+
+std::u16string number(long long value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string hexCode(int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(code) & 0xFFFFFFFFu);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+} // namespace
+
+std::u16string ConfigStore::describeAssignment(const KeyAssignment& a, bool details) const {
+    const bool zh = isChinese();
+    std::u16string text = a.mode >= 0 && a.mode <= 8
+                              ? (zh ? modeNamesZh[a.mode] : modeNamesEn[a.mode])
+                              : number(a.mode);
+    const std::u16string shown = displayText(a);
+    if (!shown.empty()) {
+        text += u" " + shown;
+    }
+    if (!details) {
+        return text;
+    }
+    const ListRecord& l = a.list;
+    const std::u16string comma = zh ? u"，" : u", ";
+    const std::u16string ms = zh ? u" 毫秒" : u" ms";
+    std::u16string extra;
+    switch (a.mode) {
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        extra = (zh ? u"代码 " : u"code ") + hexCode(a.hwCode);
+        break;
+    case 3:
+        // The macro options in the key editor's words.
+        switch (l.PlayMode) {
+        case 0:
+            extra = (zh ? u"次数播放 " : u"Times Play ") + number(l.Cycles);
+            break;
+        case 1:
+            extra = zh ? u"按下播放，释放停止" : u"Press play, release stop";
+            break;
+        case 2:
+            extra = zh ? u"按键开/关播放" : u"Press to play/stop";
+            break;
+        default:
+            extra = (zh ? u"播放方式 " : u"play mode ") + number(l.PlayMode);
+            break;
+        }
+        extra +=
+            comma + (l.IsAutoInterval ? (zh ? u"自动延时 " : u"Auto delay ") + number(l.Delay) + ms
+                                      : std::u16string(zh ? u"记录延时" : u"Record delay"));
+        break;
+    case 4:
+        extra = (zh ? u"延时 " : u"Delay ") + number(l.Delay) + ms;
+        break;
+    default:
+        break;
+    }
+    if (!extra.empty()) {
+        text += u" [" + extra + u"]";
+    }
+    return text;
+}
+
+std::pair<std::u16string, std::u16string> ConfigStore::describeApart(const KeyAssignment& a,
+                                                                     const KeyAssignment& b) const {
+    std::pair<std::u16string, std::u16string> lines{describeAssignment(a, false),
+                                                    describeAssignment(b, false)};
+    if (lines.first == lines.second) {
+        lines = {describeAssignment(a, true), describeAssignment(b, true)};
+    }
+    return lines;
+}
+
+std::u16string ConfigStore::layerName(int layer) const {
+    if (isChinese()) {
+        return layer == 1 ? u"Fn组合层" : u"顶层";
+    }
+    return layer == 1 ? u"fn" : u"top";
+}
+
+std::u16string ConfigStore::describeDifference(const KeyDifference& d) const {
+    const auto [expected, found] = describeApart(d.expected, d.found);
+    std::u16string text = number(d.key) + u" " + keyCaption(d.key) + u" " + layerName(d.layer);
+    if (isChinese()) {
+        return text + u"：应为 " + expected + u"，实为 " + found;
+    }
+    return text + u": expected " + expected + u", found " + found;
 }

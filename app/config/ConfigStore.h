@@ -8,6 +8,31 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
+
+// What one key does on one layer, apart from the store's tables: the mode and, as the mode
+// needs them, the device key code (modes 1, 5..8) or the list (modes 2..4).
+struct KeyAssignment {
+    int mode = 0;
+    int hwCode = 0;
+    ListRecord list;
+};
+
+// Whether two assignments make the key do the same: the same mode and, for it, the same
+// device key code, the same item texts, and the playback values the keyboard uses (an
+// emulation's interval; a macro's play mode, its cycles when it plays a number of times,
+// its kind of delays and the automatic delay when it has one). Keys without an assignment
+// are alike whatever code or list they keep; a list's view never counts.
+bool sameAssignment(const KeyAssignment& a, const KeyAssignment& b);
+
+// A key and layer whose assignment on the keyboard is not the one it should be.
+struct KeyDifference {
+    int key = 0;
+    int layer = 0;
+    KeyAssignment expected; // what writing the store should have left on the keyboard
+    KeyAssignment found;    // what the keyboard gave back
+};
 
 // Everything the program knows about the keyboard being programmed. The desktop program
 // keeps exactly one instance with static storage; tests and the command-line tool make
@@ -103,6 +128,27 @@ public:
     // Device key code of an item text (delay value for a "<n ms>" item); 0 when unknown.
     int textToHwCode(const std::u16string& text) const;
 
+    // --- one key's assignment apart from the tables ---
+    // A copy of key's assignment on layer; "not set" for a key or layer outside the tables.
+    KeyAssignment assignment(int key, int layer) const;
+    // Gives key and layer the assignment; the list keeps the table's view size where the
+    // assignment's list has none. Nothing for a key or layer outside the tables.
+    void setAssignment(int key, int layer, const KeyAssignment& a);
+    // keyDisplayText of an assignment.
+    std::u16string displayText(const KeyAssignment& a) const;
+    // One line for an assignment in the store's language: the mode's name and the display
+    // text ("Combo LCTRL | C"); with details, also what that text does not show (a macro's
+    // and an emulation's playback values, the device key code of the code modes).
+    std::u16string describeAssignment(const KeyAssignment& a, bool details) const;
+    // Two different assignments described so that the lines differ too: details are added
+    // when the plain lines are the same.
+    std::pair<std::u16string, std::u16string> describeApart(const KeyAssignment& a,
+                                                            const KeyAssignment& b) const;
+    // "top" / "fn" (English), "顶层" / "Fn组合层" (Chinese), for layer 0 / 1.
+    std::u16string layerName(int layer) const;
+    // "5 F4 top: expected Combo LCTRL | C, found Single A", in the store's language.
+    std::u16string describeDifference(const KeyDifference& d) const;
+
     // --- profile (app/profile) ---
     bool saveProfile(const std::filesystem::path& path);
     bool loadProfile(const std::filesystem::path& path);
@@ -140,9 +186,29 @@ public:
     // Takes one KeyAssignmentArray read from the keyboard into keyMode, keyHwCode and
     // keyLists of key and layer. Elements at or beyond size are never read.
     void applyKeyAssignmentArray(int key, int layer, const int* array, int size);
+    // The same rules applied to an assignment: the code and the list change only where the
+    // array names them.
+    void applyKeyAssignmentArray(KeyAssignment& target, const int* array, int size) const;
+
+    // What the keyboard gives back for key and layer once the store was written to it:
+    // the KeyAssignmentArray that is sent, as the read-back rules take it (lists cut to what
+    // a record holds, names without their press and release marks, no delay after a macro's
+    // last key, "not set" for a key whose slot stays empty).
+    KeyAssignment expectedReadBack(int key, int layer) const;
+    // After a successful read of the key definitions (readKeysInto; they wait in device's
+    // keyboard image, not in the store): every key and layer whose definition on the
+    // keyboard differs from expectedReadBack, top layer first, keys in order.
+    std::vector<KeyDifference> readBackDifferences();
+    // Writes the key assignments, then reads them back and compares (worker thread): false
+    // when either transfer failed; the differences are left in differences (empty after a
+    // failed read). The store is not changed.
+    bool sendKeysAndVerify(WindowHandle window, std::vector<KeyDifference>& differences);
     // Recomputes mostPressedKey and leastPressedKey from pressCounts.
     void updatePressExtremes();
     // Marks every counter as not read (each byte 0xC8) and forgets the extremes, as the
     // constructor does and a profile load must.
     void invalidateCounters();
+
+private:
+    std::u16string displayText(int mode, int hwCode, const ListRecord& list) const;
 };

@@ -130,10 +130,27 @@ int ConfigStore::keyAssignmentArray(int key, int layer, int* a) const {
 }
 
 void ConfigStore::applyKeyAssignmentArray(int key, int layer, const int* a, int size) {
-    if (key < 1 || key > kKeyCount || layer < 0 || layer > 1 || size < 2) {
+    if (key < 1 || key > kKeyCount || layer < 0 || layer > 1) {
         return;
     }
-    int& mode = keyMode[key][layer];
+    // The list is never read here, only replaced: no need to copy it in.
+    KeyAssignment taken;
+    taken.mode = keyMode[key][layer];
+    taken.hwCode = keyHwCode[key][layer];
+    applyKeyAssignmentArray(taken, a, size);
+    keyMode[key][layer] = taken.mode;
+    keyHwCode[key][layer] = taken.hwCode;
+    // Only a definition that brings a list replaces the list.
+    if (taken.mode >= 2 && taken.mode <= 4) {
+        keyLists[key][layer] = std::move(taken.list);
+    }
+}
+
+void ConfigStore::applyKeyAssignmentArray(KeyAssignment& target, const int* a, int size) const {
+    if (size < 2) {
+        return;
+    }
+    int& mode = target.mode;
     // Element i, or 0 when the array does not reach it.
     auto at = [&](long long i) { return i >= 0 && i < size ? a[i] : 0; };
 
@@ -144,21 +161,21 @@ void ConfigStore::applyKeyAssignmentArray(int key, int layer, const int* a, int 
             mode = 0;
         } else if (n == 1) {
             const int code = at(2);
-            keyHwCode[key][layer] = code;
+            target.hwCode = code;
             mode = readBackSingleMode(code);
             if (code == 157 || code == 158 || code == 173) {
                 mode = 6;
             }
         } else if (n == 2 && at(2) == kMouseKeyLeft && at(3) == kMouseKeyLeft) {
             mode = 6;
-            keyHwCode[key][layer] = kLeftDoubleClick;
+            target.hwCode = kLeftDoubleClick;
         } else {
             ListRecord list = freshList(6);
             const int count = std::min(n, size - 2);
             for (int i = 0; i < count; ++i) {
                 list.setOrAppend(20000, hwName(a[2 + i]));
             }
-            keyLists[key][layer].copyFrom(list);
+            target.list = std::move(list);
             mode = 2;
         }
         break;
@@ -175,7 +192,7 @@ void ConfigStore::applyKeyAssignmentArray(int key, int layer, const int* a, int 
         for (int i = 0; i < count; ++i) {
             list.setOrAppend(20000, hwName(a[3 + i]));
         }
-        keyLists[key][layer].copyFrom(list);
+        target.list = std::move(list);
         mode = 4;
         break;
     }
@@ -206,7 +223,7 @@ void ConfigStore::applyKeyAssignmentArray(int key, int layer, const int* a, int 
                 list.setOrAppend(20000, hwName(a[6 + 2 * i]));
             }
         }
-        keyLists[key][layer].copyFrom(list);
+        target.list = std::move(list);
         mode = 3;
         break;
     }
@@ -229,6 +246,53 @@ bool ConfigStore::sendKeysToKeyboard(WindowHandle window) {
         }
     }
     return device.writeKeyConfigurationToDev(window);
+}
+
+KeyAssignment ConfigStore::expectedReadBack(int key, int layer) const {
+    KeyAssignment expected = assignment(key, layer);
+    std::vector<int> array(kKeyAssignmentArraySize, 0);
+    if (keyAssignmentArray(key, layer, array.data()) == 0) {
+        // An empty slot is sent as a record without codes.
+        array[0] = 0;
+        array[1] = 0;
+    }
+    applyKeyAssignmentArray(expected, array.data(), kKeyAssignmentArraySize);
+    return expected;
+}
+
+std::vector<KeyDifference> ConfigStore::readBackDifferences() {
+    std::vector<KeyDifference> differences;
+    std::vector<int> array(kReadBufferSize, 0);
+    for (int layer = 0; layer < 2; ++layer) {
+        for (int key = 1; key <= kKeyCount; ++key) {
+            KeyDifference d;
+            d.key = key;
+            d.layer = layer;
+            d.expected = expectedReadBack(key, layer);
+            std::fill(array.begin(), array.end(), 0);
+            device.getKeyConfiguration(layer, key, array.data(), kKeyAssignmentArraySize);
+            applyKeyAssignmentArray(d.found, array.data(), kReadBufferSize);
+            if (!sameAssignment(d.expected, d.found)) {
+                differences.push_back(std::move(d));
+            }
+        }
+    }
+    return differences;
+}
+
+bool ConfigStore::sendKeysAndVerify(WindowHandle window, std::vector<KeyDifference>& differences) {
+    differences.clear();
+    if (!sendKeysToKeyboard(window)) {
+        return false;
+    }
+    // The read goes to the keyboard image only: the store keeps what the user made, which
+    // the read-back form would lose (press and release marks, a trailing delay).
+    Readout readout;
+    if (!readKeysInto(readout, window)) {
+        return false;
+    }
+    differences = readBackDifferences();
+    return true;
 }
 
 bool ConfigStore::readKeysFromKeyboard(WindowHandle window) {

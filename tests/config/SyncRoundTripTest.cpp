@@ -270,6 +270,106 @@ TEST_F(Sync, LongListsFitTheRecords) {
     EXPECT_EQ(fresh->keyLists[4][1].items.back(), u"C");
 }
 
+// Verifying a write compares the keyboard with what the read-back rules make of the store,
+// not with the store itself: everything the read-back legitimately changes passes, and a
+// keyboard that keeps another record than it was sent is caught at that key alone.
+TEST_F(Sync, VerifyPassesWhatTheReadBackRulesChangeAndNamesAnAlteredKey) {
+    assign(5, 0, 2, {u"LCTRL", u"C"});
+    assign(6, 0, 2, std::vector<std::u16string>(70, u"Z"));      // cut to 58 codes
+    assign(7, 1, 3, {u"A Down", delay(50), u"A UP", delay(20)}); // marks and last delay go
+    assign(8, 0, 3, {});                                         // an empty macro: no record
+    assign(9, 0, 4, {}).Delay = 500;                             // an empty emulation
+    assign(10, 1, 3, {u"Sleep"});                                // a name without a code
+    assign(11, 0, 6, {}, 199);                                   // left double click
+    assign(12, 0, 1, {}, 0);                                     // single key code 0
+    assign(13, 1, 8, {}, 0x4D);                                  // power: reads "-- --"
+    ListRecord& autoMacro = assign(14, 0, 3, {u"B Down", u"B UP"});
+    autoMacro.IsAutoInterval = true;
+    autoMacro.Delay = 70;
+    autoMacro.PlayMode = 1;
+    autoMacro.Cycles = 9; // not sent with this play mode
+
+    std::vector<KeyDifference> differences{KeyDifference{}};
+    ASSERT_TRUE(store->sendKeysAndVerify(0, differences));
+    EXPECT_TRUE(differences.empty()) << differences.size() << " differences";
+    EXPECT_EQ(store->keyLists[7][1].items.size(), 4u) << "the store keeps what the user made";
+    EXPECT_EQ(store->keyLists[7][1].items[0], u"A Down");
+
+    // The keyboard keeps a C where the combination of key 5 sends a V, and drops the delay of
+    // the macro on key 7.
+    sim->setStoreMutator([](int slot, Bytes& bytes) {
+        if (slot == slotOf(5, 0))
+            bytes[7] = 0x3A;
+        if (slot == slotOf(7, 1))
+            bytes[14] = 0;
+    });
+    assign(5, 0, 2, {u"LCTRL", u"V"});
+    ASSERT_TRUE(store->sendKeysAndVerify(0, differences));
+    ASSERT_EQ(differences.size(), 2u);
+    EXPECT_EQ(differences[0].key, 5); // top layer first
+    EXPECT_EQ(differences[0].layer, 0);
+    EXPECT_EQ(differences[1].key, 7);
+    EXPECT_EQ(differences[1].layer, 1);
+    store->language = "en-US";
+    EXPECT_EQ(store->describeDifference(differences[0]),
+              u"5 F4 top: expected Combo LCTRL | V, found Combo LCTRL | C");
+    EXPECT_EQ(store->describeDifference(differences[1]),
+              u"7 F6 fn: expected Macro A,50,A, found Macro A,0,A");
+    store->language = "zh-CN";
+    EXPECT_EQ(store->describeDifference(differences[0]),
+              u"5 F4 顶层：应为 组合键 LCTRL | V，实为 组合键 LCTRL | C");
+
+    // A failed read is no verdict.
+    sim->unplugAfter(300);
+    EXPECT_FALSE(store->sendKeysAndVerify(0, differences));
+    EXPECT_TRUE(differences.empty());
+}
+
+TEST(KeyAssignments, SameAssignmentComparesWhatTheKeyDoes) {
+    auto macro = [](int playMode, int cycles, bool autoDelay, int delay) {
+        KeyAssignment a;
+        a.mode = 3;
+        a.list.items = {u"A", u"B"};
+        a.list.PlayMode = playMode;
+        a.list.Cycles = cycles;
+        a.list.IsAutoInterval = autoDelay;
+        a.list.Delay = delay;
+        return a;
+    };
+    KeyAssignment unset1, unset2;
+    unset2.hwCode = 9;
+    unset2.list.items = {u"X"};
+    EXPECT_TRUE(sameAssignment(unset1, unset2));
+    KeyAssignment single = unset1;
+    single.mode = 1;
+    KeyAssignment other = single;
+    other.hwCode = 4;
+    EXPECT_FALSE(sameAssignment(single, other));
+    other.hwCode = 0;
+    other.list.items = {u"ignored"};
+    other.list.ViewStartAt = 3;
+    EXPECT_TRUE(sameAssignment(single, other));
+
+    const struct {
+        KeyAssignment a, b;
+        bool same;
+    } macros[] = {
+        {macro(0, 3, false, 30), macro(0, 4, false, 30), false},
+        {macro(1, 3, false, 30), macro(1, 4, false, 30), true}, // cycles count in times play only
+        {macro(0, 3, false, 30), macro(0, 3, false, 99), true}, // recorded delays: no auto delay
+        {macro(0, 3, true, 30), macro(0, 3, true, 99), false},
+        {macro(0, 3, true, 30), macro(0, 3, false, 30), false},
+        {macro(0, 3, false, 30), macro(2, 3, false, 30), false},
+    };
+    for (const auto& m : macros)
+        EXPECT_EQ(sameAssignment(m.a, m.b), m.same);
+    KeyAssignment emulation = macro(0, 1, false, 100);
+    emulation.mode = 4;
+    KeyAssignment slower = emulation;
+    slower.list.Delay = 200;
+    EXPECT_FALSE(sameAssignment(emulation, slower));
+}
+
 TEST_F(Sync, ProgressGoesToTheGivenWindow) {
     MessageLog log;
     auto progress = [&log](bool toWindow42) {
