@@ -74,6 +74,13 @@ TEST(CtlCommandLine, RefusesBadUsageWithAReason) {
         {{"detect", "extra"}, "no arguments"},
         {{"--simulate", "sim-press"}, "KEY"},
         {{"--simulate", "sim-press", "1", "2", "3"}, "KEY"},
+        {{"--format=xml", "counters"}, "xml"},
+        {{"--format", "csv", "show", "p.pro"}, "counters"},
+        {{"--verify", "read", "p.pro"}, "write-keys"},
+        {{"--verify=1", "write", "p.pro"}, "--verify"},
+        {{"set", "p.pro", "5", "top"}, "ASSIGNMENT"},
+        {{"light", "p.pro", "5"}, "#RRGGBB"},
+        {{"diff", "a.pro"}, "B.pro"},
     };
     for (const auto& c : cases) {
         auto r = parse(c.args);

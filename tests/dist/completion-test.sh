@@ -39,11 +39,12 @@ anyfile="a.pro/b.pro/folder/notes.txt/with space.pro"
 
 expect "write/write-keys/write-light" wr
 expect "defaults/detect" de
-expect "--help/--lang/--simulate/--state/--trace" --
+expect "--format/--help/--lang/--simulate/--state/--trace/--verify" --
 expect "en-US/zh-CN" --lang ""
 expect "en-US/zh-CN" --lang =
 expect "zh-CN" --lang = z
 expect "1/2/3/4/5" --simulate =
+expect "csv/json/text" counters --format ""
 expect "$anyfile" --state ""
 # Profiles where the help text says PROFILE, any file where it says FILE.
 expect "$profiles" write ""
@@ -53,6 +54,8 @@ expect "$anyfile" firmware ""
 expect "$profiles" --simulate --state s.state write-keys ""
 expect "$profiles" --state = s.state --lang zh-CN read ""
 expect "$profiles" write-light --trace t.log ""
+expect "$profiles" --verify write ""
+expect "$profiles" set ""
 # No more arguments than the command takes, and none for placeholders without a kind.
 expect "" detect ""
 expect "" show a.pro ""

@@ -27,6 +27,10 @@ constexpr CommandShape kCommands[] = {
     {"defaults", 1, 1, "PROFILE", "配置文件 PROFILE"},
     {"firmware", 1, 1, "FILE", "固件文件 FILE"},
     {"sim-press", 1, 2, "KEY [N]", "按键 KEY [次数 N]"},
+    {"set", 4, 6, "PROFILE KEY LAYER ASSIGNMENT",
+     "配置文件 PROFILE 按键 KEY 层 LAYER 设置 ASSIGNMENT"},
+    {"light", 3, 3, "PROFILE KEY|all #RRGGBB", "配置文件 PROFILE 按键 KEY|all 颜色 #RRGGBB"},
+    {"diff", 2, 2, "A.pro B.pro", "两个配置文件 A.pro B.pro"},
 };
 
 const CommandShape* findCommand(std::string_view name) {
@@ -92,7 +96,15 @@ ParseResult parseCommandLine(const std::vector<std::string>& argv) {
             }
             continue;
         }
-        if (name == "--state" || name == "--trace" || name == "--lang") {
+        if (name == "--verify") {
+            if (value) {
+                result.error = fail("--verify takes no value", "--verify 不带参数");
+                return result;
+            }
+            o.verify = true;
+            continue;
+        }
+        if (name == "--state" || name == "--trace" || name == "--lang" || name == "--format") {
             if (!value) {
                 if (i + 1 >= argv.size()) {
                     result.error = fail(name + " needs a value", name + " 需要一个参数");
@@ -107,6 +119,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& argv) {
                     return result;
                 }
                 o.language = *value;
+            } else if (name == "--format") {
+                if (*value != "text" && *value != "csv" && *value != "json") {
+                    result.error = fail("--format: \"" + *value + "\" is none of text, csv, json",
+                                        "--format：\"" + *value + "\" 不是 text、csv、json 之一");
+                    return result;
+                }
+                o.format = *value;
+                o.formatGiven = true;
             } else if (value->empty()) {
                 result.error = fail(name + " needs a file name", name + " 需要一个文件名");
                 return result;
@@ -153,6 +173,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& argv) {
             fail("--state works only with --simulate", "--state 只能与 --simulate 一起使用");
         return result;
     }
+    if (o.formatGiven && o.command != "counters") {
+        result.error =
+            fail("--format works only with counters", "--format 只能与 counters 一起使用");
+        return result;
+    }
+    if (o.verify && o.command != "write" && o.command != "write-keys") {
+        result.error = fail("--verify works only with write and write-keys",
+                            "--verify 只能与 write 和 write-keys 一起使用");
+        return result;
+    }
     if (o.command == "sim-press" && !o.simulate) {
         result.error =
             fail("sim-press works only with --simulate", "sim-press 只能与 --simulate 一起使用");
@@ -169,6 +199,10 @@ std::string usageText(const std::string& language) {
                "  --state FILE        与 --simulate 一起：模拟键盘的存储保存在 FILE 中\n"
                "  --trace FILE        把与键盘交换的每个报告追加到 FILE\n"
                "  --lang zh-CN|en-US  名称和消息的语言（默认 en-US）\n"
+               "  --format text|csv|json\n"
+               "                      与 counters 一起：输出格式（默认 text）\n"
+               "  --verify            与 write、write-keys 一起：写入后读回按键并比较，\n"
+               "                      每个不同的按键输出一行（退出状态 1）\n"
                "\n"
                "  detect               显示 \"<型号编号> <型号名称>\"\n"
                "  version              显示键盘的版本文字\n"
@@ -181,11 +215,34 @@ std::string usageText(const std::string& language) {
                "  defaults PROFILE     把型号的出厂配置保存为配置文件\n"
                "  firmware FILE        检查并下载固件文件（Intel HEX）\n"
                "  sim-press KEY [N]    与 --simulate 一起：在模拟键盘上按键 KEY N 次\n"
+               "  set PROFILE KEY LAYER ASSIGNMENT\n"
+               "                       "
+               "在配置文件中设置一个按键（文件不存在时由型号的出厂配置创建）\n"
+               "  light PROFILE KEY|all #RRGGBB\n"
+               "                       在配置文件中设置一个按键或全部按键的背光颜色\n"
+               "  diff A.pro B.pro     每个不同的按键、层和颜色输出一行；相同时退出状态 0，否则 1\n"
+               "\n"
+               "KEY 为按键编号 1..108（数字总是编号）或键盘图上的按键名称；LAYER 为 top（顶层）或 "
+               "fn（Fn组合层）。\n"
+               "ASSIGNMENT：名称为程序中的名称，中英文均可。\n"
+               "  single NAME          单键\n"
+               "  combo NAME+NAME+...  组合键，最多 6 个按键\n"
+               "  multimedia NAME      多媒体键\n"
+               "  mouse NAME           鼠标键\n"
+               "  function NAME        操控键\n"
+               "  power NAME           电源键\n"
+               "  macro FILE           宏键：FILE 每行一个项目，如程序所示（\"A Down\"、\"<30 "
+               "ms>\"、\"A UP\"）\n"
+               "  emulation DELAY NAME,NAME,...\n"
+               "                       模拟击键，按键间隔 DELAY 毫秒\n"
+               "  clear                清空配置\n"
+               "  default              恢复型号的默认设置\n"
                "\n"
                "配置文件：超出字段范围的数值按最接近的允许值使用，每个数值在标准错误输出一行警告。"
                "\n"
                "\n"
-               "退出状态：0 完成；1 未找到键盘或传输失败；2 用法或输入错误。\n";
+               "退出状态：0 完成；1 未找到键盘、传输失败，或有不同之处（diff、--verify）；2 "
+               "用法或输入错误。\n";
     }
     return "Usage: qorvantctl [options] COMMAND [ARGS]\n"
            "  --simulate[=MODEL]  use the built-in simulated keyboard of model 1..5 (default 1)\n"
@@ -193,6 +250,10 @@ std::string usageText(const std::string& language) {
            "  --state FILE        with --simulate: the simulated keyboard's memory lives in FILE\n"
            "  --trace FILE        append every report exchanged with the keyboard to FILE\n"
            "  --lang zh-CN|en-US  language of names and messages (default en-US)\n"
+           "  --format text|csv|json\n"
+           "                      with counters: the output's format (default text)\n"
+           "  --verify            with write and write-keys: read the keys back after writing\n"
+           "                      and print each key that differs (exit status 1)\n"
            "\n"
            "  detect               print \"<DeviceType> <model name>\"\n"
            "  version              print the keyboard's version text\n"
@@ -205,11 +266,37 @@ std::string usageText(const std::string& language) {
            "  defaults PROFILE     save the model's factory configuration as PROFILE\n"
            "  firmware FILE        check an Intel HEX firmware file and download it\n"
            "  sim-press KEY [N]    with --simulate: press key KEY N times (default 1)\n"
+           "  set PROFILE KEY LAYER ASSIGNMENT\n"
+           "                       give one key of PROFILE an assignment (a PROFILE that does\n"
+           "                       not exist starts from the keyboard's model's defaults)\n"
+           "  light PROFILE KEY|all #RRGGBB\n"
+           "                       set the backlight colour of one key or of all keys\n"
+           "  diff A.pro B.pro     print each key, layer and colour that differs; exit status\n"
+           "                       0 when the profiles are alike, 1 when not\n"
+           "\n"
+           "Keys and layers: KEY is the index 1..108 (a number is always an index) or the key's\n"
+           "    name on the keyboard picture; LAYER is top or fn.\n"
+           "\n"
+           "Assignments: names are the program's own, in either language.\n"
+           "  single NAME          a single key\n"
+           "  combo NAME+NAME+...  a combination of up to 6 keys\n"
+           "  multimedia NAME      a multimedia or browser function\n"
+           "  mouse NAME           a mouse action\n"
+           "  function NAME        a keyboard function\n"
+           "  power NAME           a power function\n"
+           "  macro FILE           a macro: FILE holds one item a line as the program shows\n"
+           "                       them (\"A Down\", \"<30 ms>\", \"A UP\")\n"
+           "  emulation DELAY NAME,NAME,...\n"
+           "                       an emulated key sequence, DELAY ms between keys\n"
+           "  clear                no assignment\n"
+           "  default              the model's default assignment\n"
            "\n"
            "Profiles: a number outside its field's range is taken as the nearest value inside,\n"
            "    with one warning line on stderr for each.\n"
            "\n"
-           "Exit status: 0 done; 1 keyboard not found or transfer failed; 2 bad usage or input.\n";
+           "Exit status: 0 done; 1 keyboard not found, transfer failed, or something differs "
+           "(diff,\n"
+           "    --verify); 2 bad usage or input.\n";
 }
 
 } // namespace qorvantctl

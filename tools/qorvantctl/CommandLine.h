@@ -15,6 +15,9 @@ struct Options : SimulatorOptions {
     bool help = false;
     std::optional<std::filesystem::path> tracePath;
     std::string language = "en-US";
+    std::string format = "text"; // counters: text, csv or json
+    bool formatGiven = false;
+    bool verify = false; // write, write-keys: read the keys back and compare
     std::string command;
     std::vector<std::string> args;
 };

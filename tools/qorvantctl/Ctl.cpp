@@ -1,6 +1,7 @@
 #include "Ctl.h"
 
 #include "CommandLine.h"
+#include "KeyEdit.h"
 #include "Progress.h"
 #include "Text.h"
 #include "TraceBackend.h"
@@ -39,6 +40,9 @@ constexpr WindowHandle kProgressWindow = 0x5143;
 constexpr long kLastKeySlot = 215;
 constexpr long kFirmwareScale = 150;
 
+// A macro file of set: the longest macro a key can take, one item a line, fits well.
+constexpr std::uintmax_t kMaxMacroFileBytes = 4u << 20;
+
 // Thrown inside a run and turned into a one-line message and an exit status at its end;
 // nothing of it crosses the tool's boundary.
 struct Failure {
@@ -66,6 +70,37 @@ std::string replaceLineBreaks(std::string text) {
         out += text[i];
     }
     return out;
+}
+
+// A CSV field: quoted where it holds a comma, a quote or a line break.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (char c : text) {
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+// A JSON string of UTF-8 text.
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 // One line on err: "qorvantctl: SUBJECT: REASON", nothing in it acting on a terminal.
@@ -129,6 +164,16 @@ private:
     void cmdDefaults();
     void cmdFirmware();
     void cmdSimPress();
+    void cmdSet();
+    void cmdLight();
+    int cmdDiff();
+
+    // The profile a key command edits: loaded when it exists, else the defaults of the
+    // keyboard's model (the only time such a command asks the keyboard).
+    void loadOrCreateProfile(const std::string& file);
+    // Reads back the key definitions just written and prints every key and layer the
+    // keyboard holds otherwise; returns how many.
+    std::size_t verifyKeys();
 };
 
 void Run::setUpStore() {
@@ -253,15 +298,40 @@ void Run::cmdWriteKeys(bool keys, bool light) {
     const std::string& file = o.args[0];
     loadProfile(file);
     openKeyboard();
+    std::size_t differences = 0;
     if (keys) {
         progress.start(o.language == "zh-CN" ? "写入按键" : "WriteKeys", kLastKeySlot);
         transfer(Message{"writing the keys to the keyboard failed", "向键盘写入按键失败"},
                  [&] { return store->sendKeysToKeyboard(kProgressWindow); });
+        if (o.verify) {
+            differences = verifyKeys();
+        }
     }
     if (light) {
         transfer(Message{"writing the backlight to the keyboard failed", "向键盘写入背光失败"},
                  [&] { return store->sendLightToKeyboard(); });
     }
+    if (differences > 0) {
+        const std::string n = std::to_string(differences);
+        fail(kExitDevice, file,
+             Message{"verifying failed: the keyboard holds " + n +
+                         " key definition(s) other than written",
+                     "校验失败：键盘中有 " + n + " 个按键定义与写入的不同"});
+    }
+}
+
+std::size_t Run::verifyKeys() {
+    ConfigStore::Readout readout;
+    progress.start(o.language == "zh-CN" ? "校验按键" : "Verify", kLastKeySlot);
+    transfer(Message{"reading the keys back from the keyboard failed", "从键盘读回按键失败"},
+             [&] { return store->readKeysInto(readout, kProgressWindow); });
+    const std::vector<KeyDifference> differences = store->readBackDifferences();
+    std::string text;
+    for (const KeyDifference& d : differences) {
+        text += printable(store->describeDifference(d)) + "\n";
+    }
+    print(text);
+    return differences.size();
 }
 
 void Run::cmdRead() {
@@ -281,12 +351,36 @@ void Run::cmdCounters() {
     transfer(Message{"reading the press counters failed", "读取敲击次数失败"},
              [&] { return store->readCountersFromKeyboard(); });
     std::string text;
-    for (int key = 1; key <= ConfigStore::kKeyCount; ++key) {
-        text += std::to_string(key) + " " + keyName(key) + " " +
-                std::to_string(store->pressCounts[key]) + "\n";
+    if (o.format == "csv") {
+        text = "key,name,count\n";
+        for (int key = 1; key <= ConfigStore::kKeyCount; ++key) {
+            text += std::to_string(key) + "," + csvField(keyName(key)) + "," +
+                    std::to_string(store->pressCounts[key]) + "\n";
+        }
+    } else if (o.format == "json") {
+        // The extremes as key indexes (null for none), beside the names the text form uses.
+        const auto extreme = [&](int key) {
+            return key >= 1 ? "{\"key\": " + std::to_string(key) +
+                                  ", \"name\": " + jsonString(keyName(key)) + "}"
+                            : std::string("null");
+        };
+        text = "{\n  \"keys\": [\n";
+        for (int key = 1; key <= ConfigStore::kKeyCount; ++key) {
+            text += "    {\"key\": " + std::to_string(key) +
+                    ", \"name\": " + jsonString(keyName(key)) +
+                    ", \"count\": " + std::to_string(store->pressCounts[key]) + "}" +
+                    (key < ConfigStore::kKeyCount ? ",\n" : "\n");
+        }
+        text += "  ],\n  \"most\": " + extreme(store->mostPressedKey) +
+                ",\n  \"least\": " + extreme(store->leastPressedKey) + "\n}\n";
+    } else {
+        for (int key = 1; key <= ConfigStore::kKeyCount; ++key) {
+            text += std::to_string(key) + " " + keyName(key) + " " +
+                    std::to_string(store->pressCounts[key]) + "\n";
+        }
+        text += "most: " + keyName(store->mostPressedKey) + "\n";
+        text += "least: " + keyName(store->leastPressedKey) + "\n";
     }
-    text += "most: " + keyName(store->mostPressedKey) + "\n";
-    text += "least: " + keyName(store->leastPressedKey) + "\n";
     print(text);
 }
 
@@ -399,15 +493,158 @@ void Run::cmdSimPress() {
     simulator->keyboard()->pressKey(static_cast<int>(key), static_cast<int>(times));
 }
 
+namespace {
+
+// The model a profile was saved for, by its root element's name; 0 when the file names
+// none of the models. Models that share a name share their defaults too.
+int profileModel(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t open = head.find("?>");
+    open = head.find('<', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos) {
+        return 0;
+    }
+    const std::size_t end = head.find_first_of(" \t\r\n/>", open + 1);
+    const std::string root = head.substr(open + 1, end == std::string::npos ? 0 : end - open - 1);
+    for (int type = 1; type < static_cast<int>(kModelTable.size()); ++type) {
+        if (toUtf8(modelInfo(type).name) == root) {
+            return type;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void Run::loadOrCreateProfile(const std::string& file) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec)) || fs::exists(file, ec)) {
+        loadProfile(file);
+        store->deviceType = profileModel(file);
+        return;
+    }
+    setUpLink();
+    const int type = store->device.DetectDeviceType();
+    if (type == 0) {
+        fail(kExitDevice, file,
+             Message{"the profile does not exist, and no keyboard is connected to take its "
+                     "model's defaults from (--simulate=MODEL names a model)",
+                     "配置文件不存在，且未连接键盘，无法取得型号的出厂配置（--simulate=MODEL "
+                     "可指定型号）"});
+    }
+    acceptModel(type);
+    store->resetToDefaults();
+    saveSimulatorState();
+}
+
+void Run::cmdSet() {
+    const std::string& file = o.args[0];
+    const Parsed<int> key = parseKey(o.args[1]);
+    if (!key.value) {
+        fail(kExitUsage, "set", key.error);
+    }
+    const Parsed<int> layer = parseLayer(o.args[2]);
+    if (!layer.value) {
+        fail(kExitUsage, "set", layer.error);
+    }
+    const auto readMacro = [&](const std::string& path) {
+        Parsed<std::string> text;
+        std::string bytes;
+        const FileResult read = readRegularFile(path, kMaxMacroFileBytes, bytes);
+        if (read.ok()) {
+            text.value = std::move(bytes);
+        } else {
+            const Message why = fileFaultReason(read);
+            text.error = Message{printable(path) + ": cannot read the macro: " + why.en,
+                                 printable(path) + "：无法读取宏文件：" + why.zh};
+        }
+        return text;
+    };
+    const std::vector<std::string> words(o.args.begin() + 3, o.args.end());
+    const Parsed<AssignmentChange> change = parseAssignment(*store, words, readMacro);
+    if (!change.value) {
+        fail(kExitUsage, "set", change.error);
+    }
+    loadOrCreateProfile(file);
+    applyChange(*store, *key.value, *layer.value, *change.value);
+    saveProfile(file);
+    const KeyAssignment now = store->assignment(*key.value, *layer.value);
+    print(std::to_string(*key.value) + " " + keyName(*key.value) + " " +
+          printable(store->layerName(*layer.value)) + (store->isChinese() ? "：" : ": ") +
+          printable(store->describeAssignment(now, false)) + "\n");
+}
+
+void Run::cmdLight() {
+    const std::string& file = o.args[0];
+    std::optional<int> key;
+    if (o.args[1] != "all") {
+        const Parsed<int> parsed = parseKey(o.args[1]);
+        if (!parsed.value) {
+            fail(kExitUsage, "light", parsed.error);
+        }
+        key = parsed.value;
+    }
+    const Parsed<std::array<int, 3>> colour = parseColour(o.args[2]);
+    if (!colour.value) {
+        fail(kExitUsage, "light", colour.error);
+    }
+    loadOrCreateProfile(file);
+    for (int k = key.value_or(1); k <= key.value_or(ConfigStore::kKeyCount); ++k) {
+        std::copy(colour.value->begin(), colour.value->end(), store->lightTable[k]);
+    }
+}
+
+int Run::cmdDiff() {
+    loadProfile(o.args[0]);
+    ConfigStore other;
+    other.initNameTables();
+    other.language = o.language;
+    {
+        const ProfileLoad report = loadProfileFile(other, o.args[1]);
+        if (!report.ok()) {
+            fail(kExitUsage, o.args[1], profileLoadReason(report));
+        }
+        for (const ProfileClamp& clamp : report.clamps) {
+            printMessage(err, o.language, o.args[1], profileClampWarning(clamp));
+        }
+    }
+    std::string text;
+    for (const std::string& line : profileDifferences(*store, other)) {
+        text += line + "\n";
+    }
+    print(text);
+    return text.empty() ? kExitDone : kExitDevice;
+}
+
 int Run::execute() {
     setUpStore();
-    if (o.command == "show") {
-        // A profile on its own: no keyboard, no trace, no simulated memory involved.
+    const std::string& c = o.command;
+    // A profile on its own: no keyboard, no trace, no simulated memory involved (set and
+    // light ask the keyboard only for the model of a profile they create).
+    if (c == "show") {
         cmdShow();
         return kExitDone;
     }
+    if (c == "diff") {
+        return cmdDiff();
+    }
+    if (c == "set" || c == "light") {
+        if (c == "set") {
+            cmdSet();
+        } else {
+            cmdLight();
+            saveProfile(o.args[0]);
+        }
+        if (log && log->traceWriteFailed()) {
+            fail(kExitDevice, o.tracePath->string(),
+                 Message{"writing the trace file failed", "写入跟踪文件失败"});
+        }
+        return kExitDone;
+    }
     setUpLink();
-    const std::string& c = o.command;
     if (c == "detect") {
         cmdDetect();
     } else if (c == "version") {
