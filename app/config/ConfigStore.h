@@ -170,6 +170,10 @@ public:
         bool counters = false;
         int lightArea[kKeyCount * 3] = {};
         int counts[kKeyCount] = {};
+        // A write of the keys that is read back and compared (sendKeysAndVerify), and the
+        // keys the keyboard then held otherwise; nothing of it goes into the store.
+        bool verifyKeys = false;
+        std::vector<KeyDifference> keyDifferences;
     };
     // The halves of the reads above. The read...Into operations talk to the keyboard and
     // fill only the readout (worker thread); takeReadout puts what was read successfully

@@ -9,10 +9,12 @@
 #include "app/shell/DeviceWorker.h"
 #include "app/shell/DialogServices.h"
 #include "app/shell/SkinImageIds.h"
+#include "app/windows/main/Heatmap.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/main/StatisticsView.h"
 #include "app/windows/progress/CZT40DialogProgress.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -25,6 +27,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 CZT40Dlg::WindowRunner CZT40Dlg::runKeyEditor;
 CZT40Dlg::WindowRunner CZT40Dlg::runBacklight;
@@ -142,6 +146,8 @@ bool CZT40Dlg::setUp() {
     // Hovering the box is hovering no key.
     statsBox->setMouseTracking(false);
 
+    makeSwitches();
+
     markColors = {};
     markColors[2] = QColor(255, 255, 0);
     markColors[3] = QColor(0, 255, 0);
@@ -208,7 +214,76 @@ void CZT40Dlg::prepareFrame() {
         top->checked = fnShown ? 0 : 1;
     if (SkinButton* fn = record(78))
         fn->checked = fnShown ? 1 : 0;
+    nameSwitches();
     refreshStatistics();
+}
+
+void CZT40Dlg::makeSwitches() {
+    const float s = store.scale;
+    auto scaled = [s](const SkinRect& r) {
+        auto v = [s](int x) { return static_cast<int>(static_cast<float>(x) * s); };
+        return SkinRect{v(r.left), v(r.top), v(r.right), v(r.bottom)};
+    };
+    const int box = static_cast<int>(14.0f * s);
+    // A box in the colours of the skin: grey frame, orange when on.
+    const QString style =
+        QStringLiteral("QCheckBox { color: rgb(200, 200, 200); background: transparent; "
+                       "spacing: %1px; } "
+                       "QCheckBox::indicator { width: %2px; height: %2px; border: %3px solid "
+                       "rgb(150, 150, 150); border-radius: %3px; background: rgb(40, 42, 46); } "
+                       "QCheckBox::indicator:checked { background: rgb(255, 128, 0); } "
+                       "QCheckBox::indicator:hover { border-color: rgb(230, 230, 230); }")
+            .arg(static_cast<int>(6.0f * s))
+            .arg(box)
+            .arg(std::max(1, static_cast<int>(s)));
+    auto make = [&](const char* name, const SkinRect& rect, bool on) {
+        auto* c = new QCheckBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setStyleSheet(style);
+        c->setFont(childFont(static_cast<int>(13.0f * s)));
+        c->setGeometry(logicalRect(scaled(rect)));
+        c->setChecked(on);
+        c->setFocusPolicy(Qt::NoFocus);
+        return c;
+    };
+    heatmapToggle = make("heatmapSwitch", kHeatmapToggleRect, showHeatmap);
+    verifyToggle = make("verifySwitch", kVerifyToggleRect, verifyAfterWrite);
+    connect(heatmapToggle, &QCheckBox::toggled, this, [this](bool on) {
+        showHeatmap = on;
+        update();
+    });
+    connect(verifyToggle, &QCheckBox::toggled, this, [this](bool on) { verifyAfterWrite = on; });
+    nameSwitches();
+}
+
+void CZT40Dlg::nameSwitches() {
+    if (!heatmapToggle)
+        return;
+    const QString heat = tr2(u"按键热度图", u"Key heatmap");
+    const QString verify = tr2(u"写入按键后读回校验", u"Verify after WriteKeys");
+    if (heatmapToggle->text() != heat) {
+        heatmapToggle->setText(heat);
+        heatmapToggle->setToolTip(tr2(u"以键盘自身记录的敲击次数为按键着色（冷→热）",
+                                      u"Colour the keys by the press counts the keyboard "
+                                      u"keeps (cold to hot)"));
+    }
+    if (verifyToggle->text() != verify) {
+        verifyToggle->setText(verify);
+        verifyToggle->setToolTip(
+            tr2(u"写入后从键盘读回全部按键，并指出与写入不同的按键",
+                u"Read every key back after writing and name the keys that differ"));
+    }
+}
+
+bool CZT40Dlg::pressCountsKnown(int* highest) const {
+    int most = 0;
+    for (int k = 1; k <= 108; ++k) {
+        if (store.pressCounts[k] < 0)
+            return false;
+        most = std::max(most, store.pressCounts[k]);
+    }
+    *highest = most;
+    return true;
 }
 
 void CZT40Dlg::waitForWorker() {
@@ -233,10 +308,22 @@ void CZT40Dlg::afterRecordPainted(QPainter& p, std::size_t index) {
     const SkinButton& b = buttons[index];
     if (b.isLabel || b.key < 1 || b.key > 108)
         return;
+    const float s = skinScale();
+    if (showHeatmap) {
+        // The counts take the place of the assignment marks.
+        int highest = 0;
+        if (pressCountsKnown(&highest)) {
+            const auto v = [s](int x) { return static_cast<int>(static_cast<float>(x) / s); };
+            const QRect key(QPoint(v(b.rect.left), v(b.rect.top)),
+                            QPoint(v(b.rect.right) - 1, v(b.rect.bottom) - 1));
+            paintKeyHeat(p, key, store.pressCounts[b.key], HeatScale(highest),
+                         AppResources::current().font(10));
+        }
+        return;
+    }
     const int m = shownMode[b.key];
     if (m <= 1 || m > 8)
         return;
-    const float s = skinScale();
     const int w = static_cast<int>(static_cast<float>(b.rect.right - b.rect.left) / s);
     const int h2 = (w - 14) / 2;
     const int left = static_cast<int>(static_cast<float>(b.rect.left) / s + static_cast<float>(h2));
@@ -245,6 +332,26 @@ void CZT40Dlg::afterRecordPainted(QPainter& p, std::size_t index) {
     const int bottom = static_cast<int>(static_cast<float>(b.rect.bottom) / s);
     const int top = static_cast<int>(static_cast<float>(b.rect.bottom) / s - 4.0f);
     p.fillRect(QRect(left, top, right - left, bottom - top), markColors[m]);
+}
+
+void CZT40Dlg::paintExtras(QPainter& p) {
+    if (!showHeatmap)
+        return;
+    // The legend of the counts covers the legend of the assignment marks, in the colour of
+    // the picture just beside it.
+    const QRect row(QPoint(kLegendRowRect.left, kLegendRowRect.top),
+                    QPoint(kLegendRowRect.right - 1, kLegendRowRect.bottom - 1));
+    QColor ground(28, 30, 34);
+    if (const auto* canvas = dynamic_cast<const QImage*>(p.device());
+        canvas && canvas->rect().contains(row.left() - 3, row.center().y()))
+        ground = canvas->pixelColor(row.left() - 3, row.center().y());
+    p.fillRect(row, ground);
+    int highest = 0;
+    const bool known = pressCountsKnown(&highest);
+    const HeatScale scale(highest);
+    const AppResources& res = AppResources::current();
+    paintHeatLegend(p, row.adjusted(10, 0, -5, 0), known ? &scale : nullptr, store.isChinese(),
+                    res.font(13), res.font(11));
 }
 
 void CZT40Dlg::paintEvent(QPaintEvent* e) {
@@ -283,12 +390,37 @@ void CZT40Dlg::timerEvent(QTimerEvent* e) {
     SkinWindow::timerEvent(e);
 }
 
-int CZT40Dlg::runProgress(int mode, bool* succeeded) {
+int CZT40Dlg::runProgress(int mode, bool* succeeded, std::vector<KeyDifference>* differences) {
     CZT40DialogProgress progress(store, this);
     progress.mode = mode;
+    progress.verifyWrite = differences != nullptr;
     const int r = progress.exec();
     *succeeded = progress.operationSucceeded();
+    if (differences)
+        *differences = progress.writeDifferences();
     return r;
+}
+
+void CZT40Dlg::showWriteDifferences(const std::vector<KeyDifference>& differences) {
+    // Enough lines to see what went wrong without a box taller than the screen.
+    constexpr std::size_t kShownLines = 12;
+    const bool zh = store.isChinese();
+    QString text = zh ? QStringLiteral("写入后读回校验：键盘中有 %1 个按键与写入的不同：")
+                            .arg(differences.size())
+                      : QStringLiteral("Verify after writing: the keyboard holds %1 key "
+                                       "setting(s) other than written:")
+                            .arg(differences.size());
+    for (std::size_t i = 0; i < differences.size() && i < kShownLines; ++i)
+        text += QStringLiteral("\n") +
+                QString::fromStdU16String(visibleText(store.describeDifference(differences[i])));
+    if (differences.size() > kShownLines)
+        text += zh ? QStringLiteral("\n…… 另有 %1 个").arg(differences.size() - kShownLines)
+                   : QStringLiteral("\n... and %1 more").arg(differences.size() - kShownLines);
+    text += zh ? QStringLiteral("\n\n请再次写入；如仍不同，键盘可能不支持这些设置。")
+               : QStringLiteral("\n\nWrite again; if they still differ, the keyboard may not "
+                                "support these settings.");
+    dialogServices().messageBox(this, text, modelCaption(), DialogServices::Buttons::Ok,
+                                DialogServices::Icon::Exclamation);
 }
 
 void CZT40Dlg::showOk() {
@@ -520,12 +652,17 @@ void CZT40Dlg::runCommand(int id, int recordIndex) {
         break;
     case kCmdWriteKeys: {
         bool ok = true;
-        if (runProgress(CZT40DialogProgress::kWriteKeys, &ok) == QDialog::Accepted) {
-            if (ok) {
+        std::vector<KeyDifference> differences;
+        if (runProgress(CZT40DialogProgress::kWriteKeys, &ok,
+                        verifyAfterWrite ? &differences : nullptr) == QDialog::Accepted) {
+            if (!ok) {
+                showTransferFailed();
+            } else if (!differences.empty()) {
+                // The keyboard does not hold what the user sees: still unwritten.
+                showWriteDifferences(differences);
+            } else {
                 store.configNotWritten = 0;
                 showOk();
-            } else {
-                showTransferFailed();
             }
         }
         break;

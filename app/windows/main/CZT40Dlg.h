@@ -10,9 +10,12 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class ConfigStore;
+class QCheckBox;
 class QPlainTextEdit;
+struct KeyDifference;
 class QSystemTrayIcon;
 class QTimer;
 class QMenu;
@@ -67,12 +70,22 @@ public:
     // Builds the statistics text and refreshes the box the way a repaint does.
     void refreshStatistics();
 
+    // The heatmap of the keyboard's press counters over the keyboard picture, in place of
+    // the assignment marks and their legend; off at start.
+    QCheckBox* heatmapSwitch() const { return heatmapToggle; }
+    bool heatmapShown() const { return showHeatmap; }
+    // Whether WriteKeys reads the keys back and names the ones the keyboard holds
+    // otherwise; on at every start (the program keeps no settings between runs).
+    QCheckBox* verifySwitch() const { return verifyToggle; }
+    bool verifiesWrites() const { return verifyAfterWrite; }
+
 protected:
     float skinScale() const override;
     std::string skinLanguage() const override;
     void onLeftButtonUp(QPoint clientPoint) override;
     void afterRecordPainted(QPainter& p, std::size_t index) override;
     void paintEvent(QPaintEvent* e) override;
+    void paintExtras(QPainter& p) override;
     void beforePaint() override { prepareFrame(); }
     void closeEvent(QCloseEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
@@ -81,7 +94,13 @@ private:
     void runCommand(int id, int recordIndex);
     void prepareFrame();
     void waitForWorker();
-    int runProgress(int mode, bool* succeeded);
+    int runProgress(int mode, bool* succeeded, std::vector<KeyDifference>* differences = nullptr);
+    // After a verified write: which keys the keyboard holds otherwise.
+    void showWriteDifferences(const std::vector<KeyDifference>& differences);
+    void makeSwitches();
+    void nameSwitches();
+    // The counters to show, or false when they have not been read.
+    bool pressCountsKnown(int* highest) const;
     void showOk();
     void showTransferFailed();
     bool saveProfileAs();
@@ -108,4 +127,8 @@ private:
     int shownMode[109] = {};
     bool setUpDone = false;
     bool setUpFailed = false;
+    QCheckBox* heatmapToggle = nullptr;
+    QCheckBox* verifyToggle = nullptr;
+    bool showHeatmap = false;
+    bool verifyAfterWrite = true;
 };

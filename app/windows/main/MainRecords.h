@@ -37,3 +37,9 @@ void fillMainRecords(SkinButton* buttons, int deviceType);
 
 // The statistics box, design pixels.
 constexpr SkinRect kStatsBoxRect{27, 506, 960, 650};
+
+// The heatmap's switch beside the legend row, the legend row it then takes over, and the
+// switch of the read-back after WriteKeys in the lower right corner; design pixels.
+constexpr SkinRect kHeatmapToggleRect{1000, 481, 1225, 505};
+constexpr SkinRect kLegendRowRect{305, 479, 995, 507};
+constexpr SkinRect kVerifyToggleRect{985, 630, 1225, 654};

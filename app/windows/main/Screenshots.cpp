@@ -13,6 +13,7 @@
 #include "app/windows/virtualkeyboard/ZT40DialogVirtual.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -299,6 +300,25 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
             ok = savePicture(dlg.screenshot(), dir, name) && ok;
         }
     }
+    // The heatmap of the counts, in both languages.
+    if (counts) {
+        dlg.heatmapSwitch()->setChecked(true);
+        for (int language = 0; language < 2; ++language) {
+            const bool wantEnglish = language == 1;
+            if ((store.language == "en-US") != wantEnglish)
+                dlg.clickAt(centreOf(dlg.record(kCmdLanguage)));
+            if (store.currentLayer != 0)
+                dlg.clickAt(centreOf(dlg.record(kCmdLayer)));
+            dlg.hitTest(centreOf(dlg.record(99 + 70)));
+            dlg.refreshStatistics();
+            QApplication::processEvents();
+            const QString name =
+                QStringLiteral("main-%1-heatmap%2.png")
+                    .arg(wantEnglish ? QStringLiteral("en") : QStringLiteral("zh"), suffix);
+            ok = savePicture(dlg.screenshot(), dir, name) && ok;
+        }
+        dlg.heatmapSwitch()->setChecked(false);
+    }
     ok = shootVirtualKeyboard(&dlg, store, dir, suffix) && ok;
     ok = shootKeyEditor(&dlg, store, dir, suffix) && ok;
     ok = shootBacklight(&dlg, store, dir, suffix) && ok;
@@ -314,7 +334,13 @@ bool writeMainWindowScreenshots(ConfigStore& store, const ScreenshotKeyPresser& 
     const QDir out(QString::fromStdString(dir.string()));
     QDir().mkpath(out.path());
     if (press) {
-        const int presses[][2] = {{43, 420}, {47, 97}, {33, 260}, {70, 510}, {15, 12}, {1, 3}};
+        // Counts of a few days of typing: the space bar most, Esc least.
+        const int presses[][2] = {{43, 420}, {47, 97},  {33, 260}, {70, 510}, {15, 12},  {1, 3},
+                                  {31, 455}, {37, 300}, {36, 290}, {61, 280}, {44, 250}, {32, 240},
+                                  {48, 220}, {45, 170}, {51, 160}, {55, 150}, {27, 140}, {54, 130},
+                                  {58, 120}, {35, 110}, {62, 100}, {30, 90},  {46, 85},  {34, 80},
+                                  {38, 75},  {60, 60},  {67, 60},  {59, 40},  {50, 30},  {57, 12},
+                                  {29, 8},   {49, 6},   {56, 5},   {16, 9},   {17, 7}};
         for (const auto& p : presses)
             press(p[0], p[1]);
     }

@@ -16,7 +16,8 @@ using ScreenshotKeyPresser = std::function<void(int keyIndex, int times)>;
 // Sets the main window up on a 1000-pixel and on a 1080-pixel screen (display scales 1.0
 // and 1.5), gives a few keys sample assignments and, when keys can be pressed, counts read
 // from the keyboard, and writes main-<zh|en>-<top|fn>.png and
-// main-<zh|en>-<top|fn>-scale1.5.png into dir; then the virtual keyboard over it with a
+// main-<zh|en>-<top|fn>-scale1.5.png into dir, and with counts the heatmap,
+// main-<zh|en>-heatmap[-scale1.5].png; then the virtual keyboard over it with a
 // single key and with a combination picked: virtual-<zh|en>-<single|combo>[-scale1.5].png;
 // the key editor in each of its seven categories:
 // editor-<zh|en>-<single|macro|emulate|multimedia|mouse|function|power>[-scale1.5].png;

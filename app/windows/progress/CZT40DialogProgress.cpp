@@ -70,6 +70,7 @@ void CZT40DialogProgress::startWorkerWhenFree() {
     // An operation whose window was cancelled may still be talking to the keyboard; this
     // one starts as soon as it has ended.
     readout = std::make_shared<ConfigStore::Readout>();
+    readout->verifyKeys = verifyWrite && mode == kWriteKeys;
     if (DeviceWorker::start([m = mode, st = &store, r = readout, w = handle()] {
             runOperation(m, st, r.get(), w);
         })) {
@@ -94,7 +95,9 @@ void CZT40DialogProgress::runOperation(int mode, ConfigStore* store, ConfigStore
     bool ok = true;
     switch (mode) {
     case kWriteKeys:
-        ok = store->sendKeysToKeyboard(window);
+        ok = readout && readout->verifyKeys
+                 ? store->sendKeysAndVerify(window, readout->keyDifferences)
+                 : store->sendKeysToKeyboard(window);
         DeviceWorker::afterTransfer();
         DeviceWorker::pause(1000);
         break;
@@ -144,8 +147,10 @@ void CZT40DialogProgress::handlePostedMessage(unsigned msg, std::uintptr_t w, st
         // The worker has posted its last message and no longer touches the readout. A read
         // that failed in any part changes nothing: the user is told it failed, and half of
         // "read all" next to the old other half would pass for the keyboard's contents.
-        if (readout && succeeded)
+        if (readout && succeeded) {
             store.takeReadout(*readout);
+            differences = readout->keyDifferences;
+        }
         done(QDialog::Accepted);
     }
 }

@@ -9,6 +9,7 @@
 #include "app/config/ConfigStore.h"
 
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -29,6 +30,10 @@ public:
 
     int mode = 0;
     int percent = 1;
+    // With kWriteKeys: read the keys back after writing and compare (set before exec).
+    bool verifyWrite = false;
+    // After a verified write that ended with OK: the keys the keyboard holds otherwise.
+    const std::vector<KeyDifference>& writeDifferences() const { return differences; }
 
     // Set-up, then the modal run. Accepted when the operation finished, Rejected when it
     // was cancelled or the mode is unknown. A cancelled write tells the user that part of
@@ -71,4 +76,5 @@ private:
     bool cancelled = false;
     bool started = false;
     bool succeeded = true;
+    std::vector<KeyDifference> differences;
 };
