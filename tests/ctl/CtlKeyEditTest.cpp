@@ -1,7 +1,7 @@
 // qorvantctl key by key: set and light edit a profile file, diff compares two, counters
 // speak CSV and JSON, and a verified write names the key a keyboard keeps otherwise.
 
-#include "Ctl.h"
+#include "CtlInProcess.h"
 
 #include "Files.h"
 #include "TempDir.h"
@@ -24,32 +24,10 @@ using namespace qorvantctl;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string drain(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
-        text.append(buffer, n);
-    }
-    std::fclose(f);
-    return text;
-}
+using Outcome = CtlOutcome;
 
 Outcome ctl(std::vector<std::string> args, const SimulatorHook& hook = {}) {
-    args.insert(args.begin(), "qorvantctl");
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Outcome o;
-    o.status = runCtl(args, out, err, false, hook);
-    o.out = drain(out);
-    o.err = drain(err);
-    return o;
+    return runInProcess(std::move(args), hook);
 }
 
 std::unique_ptr<ConfigStore> load(const fs::path& file) {

@@ -279,44 +279,32 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
     dlg.show();
     QApplication::processEvents();
 
+    // One picture of the main window in a language, on a layer; run the commands as clicks,
+    // the way a user would switch.
+    const auto shoot = [&](bool english, int layer, const QString& what) {
+        if ((store.language == "en-US") != english)
+            dlg.clickAt(centreOf(dlg.record(kCmdLanguage)));
+        if (store.currentLayer != layer)
+            dlg.clickAt(centreOf(dlg.record(kCmdLayer)));
+        // Rest the mouse on the space bar so the statistics show a key's details.
+        dlg.hitTest(centreOf(dlg.record(99 + 70)));
+        dlg.refreshStatistics();
+        QApplication::processEvents();
+        const QString name =
+            QStringLiteral("main-%1-%2%3.png")
+                .arg(english ? QStringLiteral("en") : QStringLiteral("zh"), what, suffix);
+        return savePicture(dlg.screenshot(), dir, name);
+    };
     bool ok = true;
-    for (int language = 0; language < 2; ++language) {
-        for (int layer = 0; layer < 2; ++layer) {
-            // Run the commands as clicks, the way a user would switch.
-            const bool wantEnglish = language == 1;
-            if ((store.language == "en-US") != wantEnglish)
-                dlg.clickAt(centreOf(dlg.record(kCmdLanguage)));
-            if (store.currentLayer != layer)
-                dlg.clickAt(centreOf(dlg.record(kCmdLayer)));
-            // Rest the mouse on the space bar so the statistics show a key's details.
-            dlg.hitTest(centreOf(dlg.record(99 + 70)));
-            dlg.refreshStatistics();
-            QApplication::processEvents();
-
-            const QString name =
-                QStringLiteral("main-%1-%2%3.png")
-                    .arg(wantEnglish ? QStringLiteral("en") : QStringLiteral("zh"),
-                         layer ? QStringLiteral("fn") : QStringLiteral("top"), suffix);
-            ok = savePicture(dlg.screenshot(), dir, name) && ok;
-        }
+    for (bool english : {false, true}) {
+        ok = shoot(english, 0, QStringLiteral("top")) && ok;
+        ok = shoot(english, 1, QStringLiteral("fn")) && ok;
     }
     // The heatmap of the counts, in both languages.
     if (counts) {
         dlg.heatmapSwitch()->setChecked(true);
-        for (int language = 0; language < 2; ++language) {
-            const bool wantEnglish = language == 1;
-            if ((store.language == "en-US") != wantEnglish)
-                dlg.clickAt(centreOf(dlg.record(kCmdLanguage)));
-            if (store.currentLayer != 0)
-                dlg.clickAt(centreOf(dlg.record(kCmdLayer)));
-            dlg.hitTest(centreOf(dlg.record(99 + 70)));
-            dlg.refreshStatistics();
-            QApplication::processEvents();
-            const QString name =
-                QStringLiteral("main-%1-heatmap%2.png")
-                    .arg(wantEnglish ? QStringLiteral("en") : QStringLiteral("zh"), suffix);
-            ok = savePicture(dlg.screenshot(), dir, name) && ok;
-        }
+        for (bool english : {false, true})
+            ok = shoot(english, 0, QStringLiteral("heatmap")) && ok;
         dlg.heatmapSwitch()->setChecked(false);
     }
     ok = shootVirtualKeyboard(&dlg, store, dir, suffix) && ok;
