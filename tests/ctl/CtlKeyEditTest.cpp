@@ -170,6 +170,7 @@ TEST_F(CtlKeyEdit, BadInputIsRefusedWithCloseNamesAndTheFileStaysAsItWas) {
     EXPECT_EQ(readFile(profile), before);
     EXPECT_EQ(ctl({"light", profile.string(), "5", "#12345"}).status, 2);
     EXPECT_EQ(ctl({"light", profile.string(), "5", "#GG0000"}).status, 2);
+    EXPECT_EQ(ctl({"light", profile.string(), "5", "#-1FFFF"}).status, 2);
     EXPECT_EQ(readFile(profile), before);
 
     // Chinese messages, the close names in either language.

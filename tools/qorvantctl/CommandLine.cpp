@@ -241,8 +241,7 @@ std::string usageText(const std::string& language) {
                "配置文件：超出字段范围的数值按最接近的允许值使用，每个数值在标准错误输出一行警告。"
                "\n"
                "\n"
-               "退出状态：0 完成；1 未找到键盘、传输失败，或有不同之处（diff、--verify）；2 "
-               "用法或输入错误。\n";
+               "退出状态：0 完成；1 未找到键盘或传输失败；2 用法或输入错误。\n";
     }
     return "Usage: qorvantctl [options] COMMAND [ARGS]\n"
            "  --simulate[=MODEL]  use the built-in simulated keyboard of model 1..5 (default 1)\n"
@@ -294,9 +293,7 @@ std::string usageText(const std::string& language) {
            "Profiles: a number outside its field's range is taken as the nearest value inside,\n"
            "    with one warning line on stderr for each.\n"
            "\n"
-           "Exit status: 0 done; 1 keyboard not found, transfer failed, or something differs "
-           "(diff,\n"
-           "    --verify); 2 bad usage or input.\n";
+           "Exit status: 0 done; 1 keyboard not found or transfer failed; 2 bad usage or input.\n";
 }
 
 } // namespace qorvantctl

@@ -4,6 +4,7 @@
 #include "app/windows/keyeditor/KeyEditorRecords.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -510,7 +511,10 @@ Parsed<std::array<int, 3>> parseColour(const std::string& text) {
     Parsed<std::array<int, 3>> result;
     const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
     std::array<int, 3> rgb{};
-    bool ok = hex.size() == 6;
+    // Hexadecimal digits only: from_chars would also take a minus sign.
+    bool ok = hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+              });
     for (int c = 0; ok && c < 3; ++c) {
         const char* first = hex.data() + 2 * c;
         auto [end, ec] = std::from_chars(first, first + 2, rgb[c], 16);
