@@ -1,12 +1,16 @@
-// Saving and loading profiles, small and large (every key and layer holding a 1600-item
-// macro), next to pugixml parsing the same file and walking it into the same shape of data.
+// Saving and loading profiles next to pugixml doing the same work: the shipped example
+// profile (small) and a profile in which every key on both layers holds a 1600-item macro
+// (large). After the runs a table gives our CPU time over the peer's for each pair.
 //
-// pugixml cannot parse a root whose name begins with a digit, which every profile has, so
-// it reads a copy whose root is renamed; the files differ in a few bytes only.
+// Load peer: pugixml parses the file and walks it into the shape of data the profile reader
+// keeps. Save peer: pugixml builds the same document from the store and saves it. pugixml
+// cannot parse a root whose name begins with a digit, which every profile has, so it reads
+// a copy whose root is renamed and writes its root under that name; the files differ in a
+// few bytes only.
+
+#include "BenchProfiles.h"
 
 #include "app/config/ConfigStore.h"
-#include "app/profile/ProfileFile.h"
-#include "app/profile/xml/XmlDocument.h"
 
 #include "Files.h"
 #include "TempDir.h"
@@ -14,43 +18,20 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-ListRecord emptyList(int sov) {
-    ListRecord l;
-    l.SizeOfView = sov;
-    l.clear();
-    return l;
-}
-
-std::unique_ptr<ConfigStore> makeStore(int macroItems) {
-    auto s = std::make_unique<ConfigStore>();
-    s->resetToDefaults();
-    s->comboLibrary.items = {u"Copy"};
-    s->comboLibrary.children = {emptyList(6)};
-    for (int k = 1; k <= 108; ++k) {
-        s->lightTable[k][0] = k;
-        for (int l = 0; l < 2; ++l) {
-            if (!macroItems)
-                continue;
-            ListRecord& m = s->keyLists[k][l];
-            m.SizeOfView = 9;
-            for (int i = 0; i < macroItems; ++i) {
-                m.items.push_back(i % 3 == 1 ? u"<30 ms>" : i % 3 ? u"LSHIFT UP" : u"LSHIFT Down");
-                m.children.push_back(emptyList(9));
-            }
-            s->keyMode[k][l] = 3;
-        }
-    }
-    return s;
-}
+constexpr const char* kPeerRoot = "Profile";
 
 struct Fixture {
     TempDir tmp{"qorvant-bench"};
@@ -61,9 +42,14 @@ struct Fixture {
     std::size_t bytes[2] = {};
 
     Fixture() {
-        const int items[2] = {0, 1600};
+        stores[0] = std::make_unique<ConfigStore>();
+        stores[0]->resetToDefaults();
+        if (!stores[0]->loadProfile(QORVANT_EXAMPLE_PROFILE)) {
+            std::fprintf(stderr, "cannot load %s\n", QORVANT_EXAMPLE_PROFILE);
+            std::exit(1);
+        }
+        stores[1] = bench::makeMacroStore(1600);
         for (int i = 0; i < 2; ++i) {
-            stores[i] = makeStore(items[i]);
             ours[i] = dir / (i ? "large.pro" : "small.pro");
             peer[i] = dir / (i ? "large-peer.xml" : "small-peer.xml");
             stores[i]->saveProfile(ours[i]);
@@ -71,7 +57,7 @@ struct Fixture {
             bytes[i] = text.size();
             const std::string root = "537RM(XRGB)ZQ.BLe";
             for (std::size_t p; (p = text.find(root)) != std::string::npos;)
-                text.replace(p, root.size(), "Profile");
+                text.replace(p, root.size(), kPeerRoot);
             writeFile(peer[i], text);
         }
     }
@@ -82,30 +68,15 @@ Fixture& fixture() {
     return f;
 }
 
-// What the walk produces from a "List": the same data the profile reader keeps.
-struct PeerList {
-    int attrs[7] = {};
-    std::vector<std::string> items;
-    std::vector<PeerList> children;
-};
+// --- ours ----------------------------------------------------------------------------------
 
-void walkList(const pugi::xml_node& parent, PeerList& out) {
-    pugi::xml_node list = parent.child("List");
-    if (!list)
-        return;
-    static const char* names[7] = {"SizeOfView",     "ViewStartAt", "CursorPos", "Cycles",
-                                   "IsAutoInterval", "Delay",       "PlayMode"};
-    for (int i = 0; i < 7; ++i)
-        out.attrs[i] = list.attribute(names[i]).as_int();
-    for (pugi::xml_node x = list.child("x"); x; x = x.next_sibling("x")) {
-        std::size_t id = std::size_t(x.attribute("ID").as_int());
-        if (id >= out.items.size()) {
-            out.items.resize(id + 1);
-            out.children.resize(id + 1);
-        }
-        out.items[id] = x.attribute("t1").as_string();
-        walkList(x, out.children[id]);
-    }
+void BM_LoadProfile(benchmark::State& state) {
+    Fixture& f = fixture();
+    int i = int(state.range(0));
+    auto store = std::make_unique<ConfigStore>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->loadProfile(f.ours[i]));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
 }
 
 void BM_SaveProfile(benchmark::State& state) {
@@ -117,36 +88,33 @@ void BM_SaveProfile(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
 }
 
-void BM_BuildProfileText(benchmark::State& state) {
-    Fixture& f = fixture();
-    int i = int(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(profileText(*f.stores[i]));
-    state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
-}
+// --- pugixml -------------------------------------------------------------------------------
 
-void BM_LoadProfile(benchmark::State& state) {
-    Fixture& f = fixture();
-    int i = int(state.range(0));
-    auto store = std::make_unique<ConfigStore>();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store->loadProfile(f.ours[i]));
-    state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
-}
+// What the walk produces from a "List": the same data the profile reader keeps.
+struct PeerList {
+    int attrs[7] = {};
+    std::vector<std::string> items;
+    std::vector<PeerList> children;
+};
 
-// Our engine alone: read and decode the file, then index it.
-void BM_EngineReadAndParse(benchmark::State& state) {
-    Fixture& f = fixture();
-    int i = int(state.range(0));
-    for (auto _ : state) {
-        std::u16string text, log;
-        int flags = 0;
-        XmlDocument::loadFile(f.ours[i], text, flags, log);
-        XmlDocument doc;
-        doc.loadText(std::move(text));
-        benchmark::DoNotOptimize(doc.elementCount());
+const char* const kListAttributes[7] = {"SizeOfView",     "ViewStartAt", "CursorPos", "Cycles",
+                                        "IsAutoInterval", "Delay",       "PlayMode"};
+
+void walkList(const pugi::xml_node& parent, PeerList& out) {
+    pugi::xml_node list = parent.child("List");
+    if (!list)
+        return;
+    for (int i = 0; i < 7; ++i)
+        out.attrs[i] = list.attribute(kListAttributes[i]).as_int();
+    for (pugi::xml_node x = list.child("x"); x; x = x.next_sibling("x")) {
+        std::size_t id = std::size_t(x.attribute("ID").as_int());
+        if (id >= out.items.size()) {
+            out.items.resize(id + 1);
+            out.children.resize(id + 1);
+        }
+        out.items[id] = x.attribute("t1").as_string();
+        walkList(x, out.children[id]);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
 }
 
 void BM_PugixmlParseAndWalk(benchmark::State& state) {
@@ -155,7 +123,7 @@ void BM_PugixmlParseAndWalk(benchmark::State& state) {
     for (auto _ : state) {
         pugi::xml_document doc;
         doc.load_file(f.peer[i].c_str());
-        pugi::xml_node root = doc.child("Profile");
+        pugi::xml_node root = doc.child(kPeerRoot);
         PeerList libs[3];
         const char* sections[3] = {"PredefinedCombo", "PredefinedMacro", "PredefinedEmu"};
         for (int s = 0; s < 3; ++s)
@@ -186,24 +154,148 @@ void BM_PugixmlParseAndWalk(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
 }
 
-void BM_PugixmlParseOnly(benchmark::State& state) {
+// pugixml keeps UTF-8; the store's texts are UTF-16.
+std::string toUtf8(const std::u16string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void buildList(pugi::xml_node parent, const ListRecord& list) {
+    pugi::xml_node n = parent.append_child("List");
+    const int values[7] = {
+        list.SizeOfView, list.ViewStartAt, list.CursorPos, list.Cycles, list.IsAutoInterval ? 1 : 0,
+        list.Delay,      list.PlayMode};
+    for (int i = 0; i < 7; ++i)
+        n.append_attribute(kListAttributes[i]) = values[i];
+    for (std::size_t i = 0; i < list.items.size() && i < list.children.size(); ++i) {
+        pugi::xml_node x = n.append_child("x");
+        x.append_attribute("ID") = int(i);
+        x.append_attribute("t1") = toUtf8(list.items[i]).c_str();
+        buildList(x, list.children[i]);
+    }
+}
+
+void BM_PugixmlBuildAndSave(benchmark::State& state) {
     Fixture& f = fixture();
     int i = int(state.range(0));
+    const ConfigStore& s = *f.stores[i];
+    fs::path out = f.dir / "out-peer.xml";
     for (auto _ : state) {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_file(f.peer[i].c_str()));
+        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "UTF-8";
+        pugi::xml_node root = doc.append_child(kPeerRoot);
+        const std::pair<const char*, const ListRecord*> libraries[] = {
+            {"PredefinedCombo", &s.comboLibrary},
+            {"PredefinedMacro", &s.macroLibrary},
+            {"PredefinedEmu", &s.emulationLibrary},
+        };
+        for (const auto& [name, list] : libraries)
+            buildList(root.append_child(name), *list);
+        pugi::xml_node light = root.append_child("BackgroundLightSettings");
+        for (int k = 1; k <= 108; ++k) {
+            pugi::xml_node a = light.append_child("AREA");
+            a.append_attribute("ID") = k;
+            a.append_attribute("Red") = s.lightTable[k][0];
+            a.append_attribute("Green") = s.lightTable[k][1];
+            a.append_attribute("Blue") = s.lightTable[k][2];
+        }
+        pugi::xml_node settings = root.append_child("CurrentSettings");
+        for (int k = 1; k <= 108; ++k)
+            for (int l = 0; l < 2; ++l) {
+                pugi::xml_node key = settings.append_child("KEY");
+                key.append_attribute("ID") = k;
+                key.append_attribute("Level") = l;
+                key.append_attribute("Mode") = s.keyMode[k][l];
+                key.append_attribute("HWCode") = s.keyHwCode[k][l];
+                buildList(key.append_child("ComboKey"), s.keyLists[k][l]);
+            }
+        // One element a line without indentation, as the profile writer does.
+        benchmark::DoNotOptimize(doc.save_file(out.c_str(), "", pugi::format_indent));
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
 }
 
-// 0 = small profile (about 90 kB), 1 = large (216 macros of 1600 items, tens of MB).
-BENCHMARK(BM_BuildProfileText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineReadAndParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlParseAndWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 0 = the example profile (about 50 kB), 1 = 216 macros of 1600 items (about 50 MB).
+// At least two seconds each, so that the large profile is also run several times.
+BENCHMARK(BM_LoadProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PugixmlParseAndWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SaveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PugixmlBuildAndSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Keeps the CPU time of every run so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> cpuMs; // by name and argument, "BM_LoadProfile/1"
+
+    RatioReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                cpuMs[r.run_name.function_name + "/" + r.run_name.args] =
+                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+    }
+};
+
+void printRatios(const RatioReporter& rep) {
+    struct Pair {
+        const char* what;
+        const char* ours;
+        const char* peer;
+    };
+    const Pair pairs[] = {
+        {"load", "BM_LoadProfile", "BM_PugixmlParseAndWalk"},
+        {"save", "BM_SaveProfile", "BM_PugixmlBuildAndSave"},
+    };
+    const char* sizes[2] = {"small", "large"};
+    std::printf("\nCPU time, ours / pugixml (below 1.00: ours is faster)\n");
+    std::printf("%-6s %-6s %12s %12s %8s\n", "", "", "ours ms", "pugixml ms", "ratio");
+    for (const Pair& p : pairs)
+        for (int i = 0; i < 2; ++i) {
+            const std::string arg = "/" + std::to_string(i);
+            auto a = rep.cpuMs.find(p.ours + arg);
+            auto b = rep.cpuMs.find(p.peer + arg);
+            if (a == rep.cpuMs.end() || b == rep.cpuMs.end())
+                continue;
+            std::printf("%-6s %-6s %12.3f %12.3f %8.2f\n", p.what, sizes[i], a->second, b->second,
+                        a->second / b->second);
+        }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
