@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -43,16 +46,37 @@ void writeList(XmlDocument& doc, const ListRecord& list) {
 }
 
 // Limits that keep a damaged or hostile file from taking the reader anywhere it should not
-// go: how deep lists are followed, and how many entries item IDs with gaps may create. The
-// report, when there is one, receives the numbers that had to be clamped.
+// go: how deep lists are followed, how many entries item IDs with gaps may create, and how
+// much memory the lists may take. A file whose lists would need more than that is refused
+// as a whole rather than read in part. The report, when there is one, receives the numbers
+// that had to be clamped.
 struct ReadLimits {
     int depth = 0;
     long long gapBudget = 0;
+    std::size_t memoryBudget = SIZE_MAX;
+    bool exhausted = false;
     ProfileLoad* report = nullptr;
     // Lines counted so far, up to countedTo (a clamped number is reported with its line).
     std::size_t countedTo = 0;
     std::size_t line = 1;
 };
+
+// What one list item costs besides its text.
+constexpr std::size_t kItemBytes = sizeof(std::u16string) + sizeof(ListRecord);
+
+// Memory a text takes beyond its string object (short texts are kept inside it).
+std::size_t textBytes(const std::u16string& text) {
+    return text.size() > 7 ? (text.size() + 1) * sizeof(char16_t) : 0;
+}
+
+bool charge(std::size_t bytes, ReadLimits& limits) {
+    if (bytes > limits.memoryBudget) {
+        limits.exhausted = true;
+        return false;
+    }
+    limits.memoryBudget -= bytes;
+    return true;
+}
 
 // The range of every number the profile carries to the keyboard. A number outside it would
 // reach the keyboard cut to its low bits (Red 256 as 0, Cycles -5 as 251) or not at all (a
@@ -77,21 +101,43 @@ int readField(XmlDocument& doc, const FieldRange& field, ReadLimits& limits) {
     if (value >= field.low && value <= field.high)
         return value;
     const int taken = std::clamp(value, field.low, field.high);
-    if (limits.report) {
-        const std::u16string& text = doc.text();
+    // Each clamp kept is memory that the lists' budget pays for.
+    if (limits.report && charge(sizeof(ProfileClamp), limits)) {
+        // Lines are counted in the document's own text, which has the same line breaks as
+        // its UTF-16 form.
+        const std::string_view text = doc.utf8Text();
         const std::size_t at =
-            std::min<std::size_t>(doc.element(doc.currentElement()).start, text.size());
+            std::min<std::size_t>(doc.elementOffset(doc.currentElement()), text.size());
         if (at < limits.countedTo) {
             limits.countedTo = 0;
             limits.line = 1;
         }
         limits.line += std::size_t(std::count(text.begin() + std::ptrdiff_t(limits.countedTo),
-                                              text.begin() + std::ptrdiff_t(at), u'\n'));
+                                              text.begin() + std::ptrdiff_t(at), '\n'));
         limits.countedTo = at;
         limits.report->clamps.push_back(
             {limits.line, field.name, value, taken, field.low, field.high});
     }
     return taken;
+}
+
+// Room for at least count items: the exact count when it is known up front (nothing when
+// the budget does not allow it), else the usual doubling as far as the budget goes. False
+// when the budget does not allow count.
+bool reserveItems(ListRecord& list, std::size_t count, bool exact, ReadLimits& limits) {
+    const std::size_t have = std::min(list.items.capacity(), list.children.capacity());
+    if (count <= have)
+        return true;
+    const std::size_t affordable = have + limits.memoryBudget / kItemBytes;
+    if (count > affordable) {
+        limits.exhausted |= !exact;
+        return false;
+    }
+    const std::size_t target = exact ? count : std::min(std::max(count, have * 2), affordable);
+    charge((target - have) * kItemBytes, limits);
+    list.items.reserve(target);
+    list.children.reserve(target);
+    return true;
 }
 
 void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
@@ -110,10 +156,14 @@ void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
     // limit is ignored instead of followed.
     if (limits.depth < kProfileMaxListDepth) {
         ++limits.depth;
-        while (doc.seekElement(u"x")) {
+        // Items are numbered 0, 1, ... in the files this program writes: room for all of
+        // them at once.
+        reserveItems(list, doc.childCount(), true, limits);
+        while (!limits.exhausted && doc.seekElement(u"x")) {
             long long index = profileInteger(doc.readAttribute(u"ID"));
             if (index < 0)
                 continue;
+            std::u16string text = doc.readAttribute(u"t1");
             std::size_t count = list.items.size();
             if (std::size_t(index) >= count) {
                 // Entries between the last one and index are created empty; they cost
@@ -121,18 +171,23 @@ void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
                 long long gaps = index - (long long)count;
                 if (gaps > limits.gapBudget)
                     continue;
+                const std::size_t size = std::size_t(index) + 1;
+                if (!reserveItems(list, size, false, limits))
+                    break;
                 limits.gapBudget -= gaps;
-                ListRecord empty;
-                empty.SizeOfView = list.SizeOfView;
-                list.items.resize(std::size_t(index) + 1);
-                list.children.resize(std::size_t(index) + 1, empty);
+                list.items.resize(size);
+                while (list.children.size() < size)
+                    list.children.emplace_back().SizeOfView = list.SizeOfView;
             }
-            list.items[std::size_t(index)] = doc.readAttribute(u"t1");
+            if (!charge(textBytes(text), limits))
+                break;
+            list.items[std::size_t(index)] = std::move(text);
             doc.descend();
-            ListRecord child;
+            // The child is read in place: reading starts by clearing it, and its view size is
+            // this list's.
+            ListRecord& child = list.children[std::size_t(index)];
             child.SizeOfView = list.SizeOfView;
             readList(doc, child, limits);
-            list.children[std::size_t(index)] = std::move(child);
             doc.ascend();
         }
         --limits.depth;
@@ -185,8 +240,10 @@ int profileInteger(std::u16string_view s) {
     return int(v);
 }
 
-std::u16string profileText(const ConfigStore& store) {
-    XmlDocument doc;
+namespace {
+
+// The profile document of store, built as saveProfile writes it.
+void buildProfile(const ConfigStore& store, XmlDocument& doc) {
     doc.loadText(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     std::size_t chars = 1024 + 108 * 60 + 216 * 80;
     std::size_t elements = 8 + 108 + 216 * 2;
@@ -242,6 +299,13 @@ std::u16string profileText(const ConfigStore& store) {
     }
     doc.ascend();
     doc.ascend();
+}
+
+} // namespace
+
+std::u16string profileText(const ConfigStore& store) {
+    XmlDocument doc;
+    buildProfile(store, doc);
     return doc.releaseText();
 }
 
@@ -271,27 +335,31 @@ FileResult fileFault(const std::filesystem::path& path, const std::u16string& lo
 } // namespace
 
 FileResult saveProfileFile(const ConfigStore& store, const std::filesystem::path& path) {
-    std::u16string text = profileText(store);
-    int flags = 0;
-    std::u16string log;
-    if (XmlDocument::saveFile(path, text, flags, log))
+    XmlDocument doc;
+    buildProfile(store, doc);
+    if (doc.saveFile(path))
         return {};
-    return fileFault(path, log, FileFault::CannotWrite);
+    return fileFault(path, doc.result(), FileFault::CannotWrite);
 }
 
 ProfileLoad loadProfileFile(ConfigStore& store, const std::filesystem::path& path) {
     ProfileLoad report;
-    std::u16string text;
-    std::u16string log;
-    int flags = 0;
-    if (!XmlDocument::loadFile(path, text, flags, log)) {
+    XmlDocument doc;
+    if (!doc.loadFile(path)) {
         report.fault = ProfileFault::CannotRead;
-        report.file = fileFault(path, log, FileFault::ReadError);
+        report.file = fileFault(path, doc.result(), FileFault::ReadError);
         return report;
     }
-    XmlDocument doc;
-    doc.loadText(std::move(text));
-    applyProfileDocument(store, doc, &report);
+    // Together with the document, the lists may take about three times the file: a file
+    // that would need more (list items of a few bytes each) is refused.
+    std::error_code ec;
+    std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
+    if (ec)
+        fileSize = doc.memoryUse();
+    const std::size_t used = doc.memoryUse();
+    const std::size_t budget =
+        (3 * fileSize > used ? std::size_t(3 * fileSize - used) : 0) + (std::size_t(1) << 20);
+    applyProfileDocument(store, doc, &report, budget);
     return report;
 }
 
@@ -308,18 +376,24 @@ namespace {
 // The name of a root the parser does not take for an element (a model name, which begins
 // with a digit) that the text opens and never closes: the end of such a file, with the end
 // of whatever section was being written, is missing. Empty when there is none.
-std::u16string rootLeftOpen(const std::u16string& text) {
+std::u16string rootLeftOpen(std::string_view text) {
     std::size_t at = 0;
-    while ((at = text.find(u'<', at)) != std::u16string::npos && at + 1 < text.size() &&
-           (text[at + 1] == u'?' || text[at + 1] == u'!'))
+    while ((at = text.find('<', at)) != std::string_view::npos && at + 1 < text.size() &&
+           (text[at + 1] == '?' || text[at + 1] == '!'))
         ++at;
-    if (at == std::u16string::npos || at + 1 >= text.size() || text[at + 1] < u'0' ||
-        text[at + 1] > u'9')
+    if (at == std::string_view::npos || at + 1 >= text.size() || text[at + 1] < '0' ||
+        text[at + 1] > '9')
         return {};
-    const std::size_t nameEnd = text.find_first_of(u" \t\r\n/>", at + 1);
-    std::u16string name = text.substr(at + 1, nameEnd == std::u16string::npos ? std::u16string::npos
-                                                                              : nameEnd - at - 1);
-    return text.find(u"</" + name + u">", at) == std::u16string::npos ? name : std::u16string();
+    const std::size_t nameEnd = text.find_first_of(" \t\r\n/>", at + 1);
+    const std::string_view name = text.substr(
+        at + 1, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - at - 1);
+    const std::string end = "</" + std::string(name) + ">";
+    // Where a complete file has it: near its end.
+    const std::size_t tail = text.size() > at + 256 ? text.size() - 256 : at;
+    if (text.substr(tail).find(end) != std::string_view::npos ||
+        text.find(end, at) != std::string_view::npos)
+        return {};
+    return XmlDocument::utf16(name);
 }
 
 // The outermost element the text ends inside; empty when every element was closed. The
@@ -327,21 +401,23 @@ std::u16string rootLeftOpen(const std::u16string& text) {
 // where an element that only a mismatched end tag closed never stands (that end tag's
 // element is its parent): so these are exactly the unended elements at the top.
 std::u16string leftOpenAtEnd(const XmlDocument& doc) {
-    for (int e = doc.element(0).firstChild; e; e = doc.element(e).next)
-        if (doc.element(e).flags & XmlDocument::kUnended)
+    for (int e = doc.firstTopElement(); e; e = doc.nextTopElement(e))
+        if (doc.elementFlags(e) & XmlDocument::kUnended)
             return std::u16string(doc.elementName(e));
     return {};
 }
 
 } // namespace
 
-bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* report) {
+bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* report,
+                          std::size_t listMemory) {
     ProfileLoad unused;
     if (!report)
         report = &unused;
     *report = ProfileLoad{};
     ReadLimits limits;
     limits.gapBudget = 65536 + (long long)doc.elementCount();
+    limits.memoryBudget = listMemory;
     limits.report = report;
     bool found = false;
 
@@ -419,16 +495,18 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
 
     // A file without any profile data changes nothing; nor does a document the file ends
     // inside (cut short by a failed copy or download), which would load as half a
-    // configuration.
+    // configuration, nor one that holds more list items than its size can explain.
     if (!found) {
         report->fault = ProfileFault::NotAProfile;
     } else if (std::u16string open = leftOpenAtEnd(doc); !open.empty()) {
         report->fault = ProfileFault::Incomplete;
         report->openElement = std::move(open);
-    } else if (std::u16string root = rootLeftOpen(doc.text()); !root.empty()) {
+    } else if (std::u16string root = rootLeftOpen(doc.utf8Text()); !root.empty()) {
         report->fault = ProfileFault::Incomplete;
         report->openElement = std::move(root);
         report->rootLeftOpen = true;
+    } else if (limits.exhausted) {
+        report->fault = ProfileFault::TooManyItems;
     }
     if (!report->ok()) {
         report->clamps.clear();

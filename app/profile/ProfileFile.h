@@ -5,6 +5,8 @@
 
 #include "app/profile/ProfileReport.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,10 +22,12 @@ inline constexpr int kProfileMaxListDepth = 8;
 std::u16string profileText(const ConfigStore& store);
 
 // Takes a parsed profile document into store. Returns false, changing nothing, when the
-// document holds none of the profile's sections or is not complete (it ends inside an
-// element, or its root is never closed: cut short). Numbers outside their fields' ranges
-// are taken as the nearest value inside. report, when given, says which of these happened.
-bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* report = nullptr);
+// document holds none of the profile's sections, is not complete (it ends inside an
+// element, or its root is never closed: cut short), or has lists that would take more than
+// listMemory bytes. Numbers outside their fields' ranges are taken as the nearest value
+// inside. report, when given, says which of these happened.
+bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* report = nullptr,
+                          std::size_t listMemory = SIZE_MAX);
 
 // ConfigStore::loadProfile and saveProfile, saying what happened: why a file was refused
 // (the store is then exactly as it was) and which numbers were clamped; why a save failed

@@ -21,6 +21,10 @@ TextPair profileLoadReason(const ProfileLoad& load) {
     }
     case ProfileFault::NotAProfile:
         return {"not a valid profile", "不是有效的配置文件"};
+    case ProfileFault::TooManyItems:
+        return {"not a valid profile: its lists would take far more memory than a profile of "
+                "its size needs",
+                "不是有效的配置文件：其列表所需的内存远远超出同样大小的配置文件"};
     case ProfileFault::Incomplete: {
         const std::string name = "<" + toUtf8(load.openElement) + ">";
         if (load.rootLeftOpen)

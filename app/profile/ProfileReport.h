@@ -13,9 +13,10 @@
 
 enum class ProfileFault {
     None,
-    CannotRead,  // the file itself: see file
-    NotAProfile, // none of the profile's sections
-    Incomplete,  // the file ends inside an element, or its root is never closed: see openElement
+    CannotRead,   // the file itself: see file
+    NotAProfile,  // none of the profile's sections
+    Incomplete,   // the file ends inside an element, or its root is never closed: see openElement
+    TooManyItems, // its lists would take far more memory than a file of its size explains
 };
 
 // One number of the file that lay outside its field's range.

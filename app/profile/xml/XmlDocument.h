@@ -5,20 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-namespace xmlengine {
-// Tag-name hashing for the parser's count of open elements; case-blind, so that it also
-// serves the ignore-case comparison.
-struct NameHash {
-    std::size_t operator()(std::u16string_view s) const;
-};
-struct NameEq {
-    bool ignoreCase = false;
-    bool operator()(std::u16string_view a, std::u16string_view b) const;
-};
-} // namespace xmlengine
 
 // The program's own small XML document engine: one UTF-16 text, an index of the elements
 // found in it and a current position. It is tolerant: malformed input never stops parsing,
@@ -31,6 +18,10 @@ struct NameEq {
 // Appending is cheap when it happens where a writer naturally writes: after the element
 // last appended or at the end of the innermost open element. Only the closing tags that
 // follow the insertion point move, so building a document from start to end stays linear.
+//
+// Inside, the text is kept in UTF-8 and each element costs eight bytes of index, so a
+// document takes little more memory than its file whatever the file holds. The UTF-16
+// text and the full element records are made only when a caller asks for them.
 class XmlDocument {
 public:
     // Document flags.
@@ -46,15 +37,15 @@ public:
     static constexpr int kBomFlags = kBomUtf16LE | kBomUtf8 | kBomUtf16BE;
     static constexpr int kFileModeFlags = kReadFile | kWriteFile | kAppendFile;
 
-    // Element record flags.
+    // Element record flags (of the records element() gives).
     enum : std::uint32_t {
         kEmptyElement = 0x1, // start tag closed by "/>"
         kUnended = 0x2,      // no end tag was found; the element is only its start tag
     };
 
-    // One element of the index. Offsets and lengths count UTF-16 units of text().
-    // Record 0 stands for the document itself. prev of a first child points to the last
-    // child of the same parent.
+    // One element of the index as element() gives it. Offsets and lengths count UTF-16
+    // units of text(). Record 0 stands for the document itself. prev of a first child
+    // points to the last child of the same parent.
     struct Element {
         std::uint32_t start = 0;          // offset of the start tag's "<"
         std::uint32_t length = 0;         // start tag to the end of the end tag
@@ -68,8 +59,8 @@ public:
         std::int32_t prev = 0;
     };
 
-    // Longest text that is indexed; offsets are 32-bit. Anything beyond is not parsed and a
-    // "truncation_error" is recorded.
+    // Longest text that is indexed, in bytes of its UTF-8 form; offsets are 31-bit. Anything
+    // beyond is not parsed and a "truncation_error" is recorded.
     static constexpr std::size_t kMaxTextLength = 0x7FFFFFF0;
     // Largest file loadFile() reads: several times the largest profile the program writes
     // in practice, and small enough that the index of a hostile file of tiny elements
@@ -122,8 +113,19 @@ public:
     static bool saveFile(const std::filesystem::path& path, const std::u16string& text, int& flags,
                          std::u16string& result);
 
-    const std::u16string& text() const { return text_; }
-    // Hands the text over without copying it; the document is empty afterwards.
+    // Reads, decodes and parses a whole file into this document: loadFile followed by
+    // loadText, without a UTF-16 copy of the text in between. flags() receive the byte-
+    // order-mark flag found; the result log holds the file's records, then the parser's.
+    // Like loadText, refused while a file-mode flag is set.
+    bool loadFile(const std::filesystem::path& path);
+    // Writes the document's text to path as saveFile does (flags() ask for a byte-order
+    // mark or for appending), without a UTF-16 copy of the text. The result log is that
+    // of the write.
+    bool saveFile(const std::filesystem::path& path);
+
+    // The text in UTF-16 (made on the first call after a change).
+    const std::u16string& text() const;
+    // Hands the text over; the document is empty afterwards.
     std::u16string releaseText();
     const std::u16string& result() const { return result_; }
     int flags() const { return flags_; }
@@ -135,11 +137,30 @@ public:
     int childElement() const { return child_; }
     // Node kind of the current position: 1 for an element, 0 for none.
     int currentNodeKind() const { return current_ ? 1 : 0; }
-    std::size_t elementCount() const { return elements_.size(); }
-    const Element& element(int index) const { return elements_[std::size_t(index)]; }
+    std::size_t elementCount() const { return nodes_.size(); }
+    const Element& element(int index) const;
     std::u16string_view elementName(int index) const;
     // Tag name of the current element; empty when there is none.
     std::u16string_view tagName() const;
+    // The flags of an element's record (kEmptyElement, kUnended) without making the full
+    // records.
+    std::uint32_t elementFlags(int index) const;
+    // The text as the document keeps it: UTF-8, a caller's lone surrogates as three-byte
+    // sequences.
+    std::string_view utf8Text() const { return buf_; }
+    // Where an element's start tag begins in utf8Text().
+    std::size_t elementOffset(int index) const { return startOf(index); }
+    // The UTF-16 form of a piece of utf8Text().
+    static std::u16string utf16(std::string_view piece);
+    // The elements at the top level, in order, without making the full records: the first
+    // one, and the one after a given one; 0 when there is none.
+    int firstTopElement() const { return firstChildOf(0); }
+    int nextTopElement(int index) const { return nextSiblingOf(index, 0); }
+    // Number of elements at the level being visited, for callers that size their storage
+    // before reading them.
+    std::size_t childCount() const;
+    // Bytes the document holds for its text and index.
+    std::size_t memoryUse() const;
 
     static std::u16string escapeAttribute(std::u16string_view value);
     static std::u16string escapeContent(std::u16string_view value);
@@ -155,47 +176,106 @@ public:
     static std::string codePageForName(std::u16string_view name);
 
 private:
-    void parse();
-    void noteSyntax(const char* event, const char16_t* type, std::size_t offset,
-                    std::size_t offset2);
+    // One element: where its start tag begins and the offset below which its descendants
+    // begin (the start of its end tag, or the end of an element that has none), both byte
+    // offsets into buf_, with a flag bit each. Elements are kept in document order, so an
+    // element's descendants are the records right after it, up to the first one that begins
+    // at or after its limit. Record 0 is the document; its limit is the indexed length.
+    struct Node {
+        std::uint32_t a = 0; // start | kUnendedBit
+        std::uint32_t b =
+            0; // limit | kEndTagBit; while parsing an open element, parent | both bits
+    };
+    static constexpr std::uint32_t kUnendedBit = 0x80000000u; // in a: no end tag was found
+    static constexpr std::uint32_t kEndTagBit = 0x80000000u;  // in b: limit is the end tag
+    static constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
 
-    std::int32_t newRecord(std::int32_t parent);
-    void linkAfter(std::int32_t record, std::int32_t after, std::int32_t parent);
-    void linkLast(std::int32_t record, std::int32_t parent);
-    void closeUnended(std::int32_t record);
-    bool namesEqual(std::u16string_view a, std::u16string_view b) const;
-
-    // Moves every element that starts after from (its following siblings and those of its
-    // ancestors, and from's own descendants when asked) by delta and grows from's
-    // ancestors by delta.
-    void adjustAfterEdit(std::int32_t from, std::ptrdiff_t delta, bool descendants);
-    void shiftSubtree(std::int32_t root, std::ptrdiff_t delta);
-
-    // Where an attribute lies in a start tag: the end of its name and its value with the
-    // quotes (an attribute written without "=" has no value).
+    // Where an attribute lies in a start tag: its name, and its value with the quotes (an
+    // attribute written without "=" has no value). Byte offsets.
     struct AttributeSpan {
-        std::size_t nameEnd = 0;
-        std::size_t valueStart = 0;
-        std::size_t valueEnd = 0;
+        std::uint32_t nameStart = 0;
+        std::uint32_t nameEnd = 0;
+        std::uint32_t valueStart = 0;
+        std::uint32_t valueEnd = 0;
         bool hasValue = false;
         bool quoted = false;
     };
-    bool findAttribute(std::int32_t record, std::u16string_view name, AttributeSpan& span) const;
+    // The attributes of the start tag last looked at, read in one go, so that reading or
+    // writing several attributes of one element scans its tag once. Searches start after the
+    // attribute found last, which is where a reader that goes through the attributes in order
+    // looks next. Two tags are kept, the last two looked at, and an element whose start tag
+    // is the same text as a kept one (as most list tags of a profile are) takes its spans
+    // over without reading them again.
+    struct AttributeCache {
+        static constexpr int kSpans = 16;
+        std::int32_t record = -1; // -1: nothing cached
+        std::uint32_t start = 0;  // of the start tag
+        std::uint32_t end = 0;    // where the attributes end (the "/" of "/>", or the ">")
+        bool empty = false;       // the tag ends with "/>"
+        bool overflow = false;    // too many to cache: every search reads the whole tag, and
+                                  // end only bounds it (toGt: it ends at a ">" before)
+        bool toGt = false;
+        bool clean = true;    // every cached value is quoted: an added one cannot merge
+        bool distinct = true; // no two cached attributes share a name
+        int count = 0;
+        int next = 0; // where the next search begins
+        AttributeSpan spans[kSpans];
+    };
 
-    using NameHash = xmlengine::NameHash;
-    using NameEq = xmlengine::NameEq;
-    using NameCounts = std::unordered_map<std::u16string_view, std::int32_t, NameHash, NameEq>;
+    void parse();
+    void noteSyntax(const char* event, const char16_t* type, std::size_t offset,
+                    std::size_t offset2);
+    // Drops the UTF-16 text and the full records made for callers (not the attributes).
+    void invalidate();
 
-    std::u16string text_;
+    std::uint32_t startOf(std::int32_t r) const { return nodes_[std::size_t(r)].a & kOffsetMask; }
+    std::uint32_t limitOf(std::int32_t r) const { return nodes_[std::size_t(r)].b & kOffsetMask; }
+    bool hasEndTag(std::int32_t r) const { return nodes_[std::size_t(r)].b & kEndTagBit; }
+    bool isUnended(std::int32_t r) const { return nodes_[std::size_t(r)].a & kUnendedBit; }
+    bool isEmptyElement(std::int32_t r) const { return r && !hasEndTag(r) && !isUnended(r); }
+    std::size_t endOf(std::int32_t r) const;
+    std::size_t nameEndOf(std::int32_t r) const;
+    std::size_t startTagCloseOf(std::int32_t r) const;
+    std::string_view nameOf(std::int32_t r) const;
+    // The first record after r's descendants.
+    std::int32_t afterSubtree(std::int32_t r) const;
+    std::int32_t firstChildOf(std::int32_t p) const;
+    std::int32_t nextSiblingOf(std::int32_t r, std::int32_t parent) const;
+
+    bool namesEqual(std::string_view a, std::string_view b) const;
+    // The current element's attribute name: its span and, among the cached ones, its
+    // number (-1 beyond them); when there is none, where the tag's attributes end.
+    bool findAttribute(std::u16string_view name, AttributeSpan& span, int& cached,
+                       std::size_t& end) const;
+    template <typename Match>
+    bool findAttributeBy(const Match& matches, AttributeSpan& span, int& cached,
+                         std::size_t& end) const;
+    void startAttributeCache() const;
+    bool writeAttributeValue(std::u16string_view name, std::string_view value, bool nonAscii);
+    std::u16string readAttributeValue(const AttributeSpan& span) const;
+    // Moves every record from index first on by delta, and the limits of the element being
+    // visited and its ancestors (their content grew).
+    void shiftRecords(std::size_t first, std::ptrdiff_t delta);
+    void growAncestors(std::ptrdiff_t delta, bool includingParent);
+    void insertRecord(std::size_t at, Node node);
+
+    std::string buf_; // the text, UTF-8
+    bool nonAscii_ = false;
     std::u16string result_;
-    std::vector<Element> elements_;
+    std::vector<Node> nodes_;
     int flags_ = 0;
     std::int32_t parent_ = 0;
     std::int32_t current_ = 0;
     std::int32_t child_ = 0;
+    std::vector<std::int32_t> path_; // the ancestors of parent_, outermost first
 
-    // Parsing state, kept between calls only to reuse its storage.
-    std::vector<std::int32_t> open_;
-    NameCounts openNames_;
-    bool trackNames_ = false;
+    // Made on demand and dropped by every change.
+    mutable std::u16string text16_;
+    mutable bool text16Valid_ = false;
+    mutable std::vector<Element> records_;
+    mutable bool recordsValid_ = false;
+    mutable AttributeCache attributes_[2];
+    mutable int activeCache_ = 0; // the one of the current element
+    AttributeCache& attributeCache() const { return attributes_[activeCache_]; }
+    void dropAttributeCaches() { attributes_[0].record = attributes_[1].record = -1; }
 };

@@ -149,7 +149,7 @@ void logFileError(std::u16string& log, int err) {
               {{"msg", widen(std::strerror(err))}, {"n", number(err)}});
 }
 
-bool appendToFile(const std::filesystem::path& path, const std::string& data, int& err) {
+bool appendToFile(const std::filesystem::path& path, std::string_view data, int& err) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
         err = errno;
@@ -175,6 +175,199 @@ bool appendToFile(const std::filesystem::path& path, const std::string& data, in
         err = errno;
         ok = false;
     }
+    return ok;
+}
+
+// Reads a whole file as every file the user names is read: never waiting on a pipe,
+// regular files only, at most kMaxFileSize.
+bool readWholeFile(const std::filesystem::path& path, std::string& bytes, std::u16string& log) {
+    const FileResult read = readRegularFile(path, XmlDocument::kMaxFileSize, bytes);
+    if (read.fault == FileFault::TooLarge) {
+        appendLog(log, XmlDocument::kResultLimit, "truncation_error",
+                  {{"n", number((long long)XmlDocument::kMaxFileSize)}});
+        return false;
+    }
+    if (!read.ok()) {
+        // A pipe or a device has no error number of its own; it cannot be opened as a file.
+        logFileError(log, read.fault == FileFault::NotRegularFile ? ENODEV : read.error);
+        return false;
+    }
+    return true;
+}
+
+// The byte-order mark at the start of bytes: its flag and length.
+int byteOrderMark(std::string_view bytes, std::size_t& length) {
+    auto at = [&](std::size_t i) { return std::uint8_t(bytes[i]); };
+    length = 0;
+    if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+        length = 3;
+        return XmlDocument::kBomUtf8;
+    }
+    if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
+        length = 2;
+        return XmlDocument::kBomUtf16LE;
+    }
+    if (bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
+        length = 2;
+        return XmlDocument::kBomUtf16BE;
+    }
+    return 0;
+}
+
+void logByteOrderMark(std::u16string& log, int bom) {
+    if (bom)
+        appendLog(log, XmlDocument::kResultLimit, "bom",
+                  {{"encoding", bom == XmlDocument::kBomUtf8      ? u"UTF-8"
+                                : bom == XmlDocument::kBomUtf16LE ? u"UTF-16LE"
+                                                                  : u"UTF-16BE"}});
+}
+
+// UTF-16 text after its mark: calls unit(u) for every unit that is not zero, and logs what
+// was odd about it. Returns the number of units read.
+template <typename Unit>
+std::size_t readUtf16(std::string_view bytes, bool big, std::u16string& log, Unit unit) {
+    std::size_t n = bytes.size();
+    if (n % 2) {
+        appendLog(log, XmlDocument::kResultLimit, "truncation_error",
+                  {{"length", number((long long)n)}, {"offset", number((long long)(n - 1))}});
+        --n;
+    }
+    if (big)
+        appendLog(log, XmlDocument::kResultLimit, "endian_swap",
+                  {{"length", number((long long)n / 2)}});
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t nulls = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+        char16_t u = big ? char16_t(p[i] << 8 | p[i + 1]) : char16_t(p[i + 1] << 8 | p[i]);
+        if (u)
+            unit(u);
+        else
+            ++nulls;
+    }
+    if (nulls)
+        appendLog(log, XmlDocument::kResultLimit, "nulls_removed",
+                  {{"count", number((long long)nulls)}});
+    appendLog(
+        log, XmlDocument::kResultLimit, "read",
+        {{"encoding", big ? u"UTF-16BE" : u"UTF-16LE"}, {"length", number((long long)(n / 2))}});
+    return n / 2;
+}
+
+// Bytes of a file that is not UTF-16: takes off the mark and the zero bytes (in place) and
+// finds the encoding: the mark's, the declared one, UTF-8 for a text starting with "<",
+// else UTF-8 when the bytes are valid UTF-8 and the ANSI code page when not. readCount
+// receives the number of bytes after the mark.
+std::string prepareBytes(std::string& bytes, std::size_t markLength, int bom, std::u16string& log,
+                         std::size_t& readCount) {
+    bytes.erase(0, markLength);
+    readCount = bytes.size();
+    if (std::memchr(bytes.data(), 0, bytes.size())) {
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+        appendLog(log, XmlDocument::kResultLimit, "nulls_removed",
+                  {{"count", number((long long)(readCount - bytes.size()))}});
+    }
+    if (bom == XmlDocument::kBomUtf8)
+        return "UTF-8";
+    std::u16string head;
+    const std::string_view start = std::string_view(bytes).substr(0, 1024);
+    if (isStrictUtf8(start)) {
+        appendUtf16(head, start);
+    } else {
+        std::size_t lost = 0;
+        decode("UTF-8", start, head, lost);
+    }
+    std::string cp = XmlDocument::codePageForName(xmlengine::declaredEncoding(head));
+    if (cp.empty() && !bytes.empty() && bytes[0] == '<')
+        cp = "UTF-8";
+    if (cp.empty()) {
+        cp = looksLikeUtf8(bytes) ? "UTF-8" : XmlDocument::ansiCodePage();
+        appendLog(log, XmlDocument::kResultLimit, "utf8_detection", {{"encoding", widen(cp)}});
+    }
+    return cp;
+}
+
+// The encoding a text is written in: the byte-order mark flags ask for UTF-16, else the
+// one declared at its beginning, else UTF-8.
+std::string saveEncoding(int flags, std::u16string_view head) {
+    if (flags & XmlDocument::kBomUtf16LE)
+        return "UTF-16LE";
+    if (flags & XmlDocument::kBomUtf16BE)
+        return "UTF-16BE";
+    std::string cp = XmlDocument::codePageForName(xmlengine::declaredEncoding(head));
+    return cp.empty() ? "UTF-8" : cp;
+}
+
+std::string markBytes(int flags, const std::string& cp) {
+    if (flags & XmlDocument::kBomUtf16LE)
+        return "\xFF\xFE";
+    if (flags & XmlDocument::kBomUtf16BE)
+        return "\xFE\xFF";
+    if ((flags & XmlDocument::kBomUtf8) && cp == "UTF-8")
+        return "\xEF\xBB\xBF";
+    return {};
+}
+
+// UTF-8 in the engine's form -> UTF-8 for a file: a lone surrogate, which UTF-8 cannot
+// hold, becomes "?" as the converter would make it. Appends to out; returns the losses.
+std::size_t appendFileUtf8(std::string& out, std::string_view text) {
+    std::size_t losses = 0;
+    for (std::size_t p; (p = findSurrogate(text)) != std::string_view::npos;) {
+        out.append(text.substr(0, p));
+        out += '?';
+        ++losses;
+        text.remove_prefix(p + 3);
+    }
+    out.append(text);
+    return losses;
+}
+
+// text in UTF-16 -> bytes in cp (appended); cp becomes UTF-8 when this system's iconv has
+// no converter for it. Returns the losses.
+std::size_t encodeText(std::u16string_view text, std::string& cp, std::string& bytes) {
+    std::size_t losses = 0;
+    if (cp == "UTF-8") {
+        std::string wtf8;
+        appendWtf8(wtf8, text);
+        return appendFileUtf8(bytes, wtf8);
+    }
+    // The replacement for what the target cannot hold, in the target encoding.
+    std::string question;
+    {
+        const char16_t q = u'?';
+        std::size_t unused = 0;
+        convert(cp.c_str(), hostUtf16(), reinterpret_cast<const char*>(&q), sizeof q, question, "?",
+                2, unused, 8);
+        if (question.empty())
+            question = "?";
+    }
+    const std::size_t keep = bytes.size();
+    if (!convert(cp.c_str(), hostUtf16(), reinterpret_cast<const char*>(text.data()),
+                 text.size() * 2, bytes, question, 2, losses, text.size() + 16)) {
+        // A code page this system's iconv does not have: UTF-8 holds everything.
+        cp = "UTF-8";
+        bytes.resize(keep);
+        losses = 0;
+        std::string wtf8;
+        appendWtf8(wtf8, text);
+        return appendFileUtf8(bytes, wtf8);
+    }
+    return losses;
+}
+
+bool writeBytes(const std::filesystem::path& path, std::string_view bytes, int flags,
+                std::u16string& log) {
+    int err = 0;
+    bool ok = true;
+    if (flags & XmlDocument::kAppendFile) {
+        ok = appendToFile(path, bytes, err);
+    } else {
+        // Replaced only once the new contents are on disk (library/platform/Files.h).
+        const FileResult written = replaceFile(path, bytes);
+        ok = written.ok();
+        err = written.fault == FileFault::NotRegularFile ? ENODEV : written.error;
+    }
+    if (!ok)
+        logFileError(log, err);
     return ok;
 }
 
@@ -272,102 +465,33 @@ std::string XmlDocument::codePageForName(std::u16string_view name) {
 bool XmlDocument::loadFile(const std::filesystem::path& path, std::u16string& text, int& flags,
                            std::u16string& result) {
     result.clear();
-    // Read as every file the user names is: never waiting on a pipe, regular files only,
-    // at most kMaxFileSize.
     std::string bytes;
-    const FileResult read = readRegularFile(path, kMaxFileSize, bytes);
-    if (read.fault == FileFault::TooLarge) {
-        appendLog(result, kResultLimit, "truncation_error",
-                  {{"n", number((long long)kMaxFileSize)}});
+    if (!readWholeFile(path, bytes, result))
         return false;
-    }
-    if (!read.ok()) {
-        // A pipe or a device has no error number of its own; it cannot be opened as a file.
-        logFileError(result, read.fault == FileFault::NotRegularFile ? ENODEV : read.error);
-        return false;
-    }
-
-    auto at = [&](std::size_t i) { return std::uint8_t(bytes[i]); };
-    int bom = 0;
-    std::size_t skip = 0;
-    if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
-        bom = kBomUtf8;
-        skip = 3;
-    } else if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
-        bom = kBomUtf16LE;
-        skip = 2;
-    } else if (bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
-        bom = kBomUtf16BE;
-        skip = 2;
-    }
-    if (bom)
-        appendLog(result, kResultLimit, "bom",
-                  {{"encoding", bom == kBomUtf8      ? u"UTF-8"
-                                : bom == kBomUtf16LE ? u"UTF-16LE"
-                                                     : u"UTF-16BE"}});
+    std::size_t markLength = 0;
+    const int bom = byteOrderMark(bytes, markLength);
+    logByteOrderMark(result, bom);
 
     std::u16string decoded;
     if (bom == kBomUtf16LE || bom == kBomUtf16BE) {
-        std::size_t n = bytes.size() - skip;
-        if (n % 2) {
-            appendLog(result, kResultLimit, "truncation_error",
-                      {{"length", number((long long)n)},
-                       {"offset", number((long long)(bytes.size() - 1))}});
-            --n;
-        }
-        bool big = bom == kBomUtf16BE;
-        if (big)
-            appendLog(result, kResultLimit, "endian_swap", {{"length", number((long long)n / 2)}});
-        decoded.resize(n / 2);
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + skip;
-        std::size_t units = 0;
-        for (std::size_t i = 0; i < n; i += 2) {
-            char16_t u = big ? char16_t(p[i] << 8 | p[i + 1]) : char16_t(p[i + 1] << 8 | p[i]);
-            if (u)
-                decoded[units++] = u;
-        }
-        std::size_t nulls = n / 2 - units;
-        decoded.resize(units);
-        if (nulls)
-            appendLog(result, kResultLimit, "nulls_removed", {{"count", number((long long)nulls)}});
-        appendLog(result, kResultLimit, "read",
-                  {{"encoding", big ? u"UTF-16BE" : u"UTF-16LE"},
-                   {"length", number((long long)(n / 2))}});
+        const std::string_view units = std::string_view(bytes).substr(markLength);
+        decoded.reserve(units.size() / 2);
+        readUtf16(units, bom == kBomUtf16BE, result, [&](char16_t u) { decoded += u; });
     } else {
-        std::string_view data(bytes);
-        data.remove_prefix(skip);
-        std::size_t readCount = data.size();
-        std::string cleaned;
-        if (std::memchr(data.data(), 0, data.size())) {
-            cleaned.assign(data);
-            cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), '\0'), cleaned.end());
-            appendLog(result, kResultLimit, "nulls_removed",
-                      {{"count", number((long long)(data.size() - cleaned.size()))}});
-            data = cleaned;
-        }
-        std::string cp;
-        if (bom == kBomUtf8) {
-            cp = "UTF-8";
+        std::size_t readCount = 0;
+        std::string cp = prepareBytes(bytes, markLength, bom, result, readCount);
+        if (cp == "UTF-8" && isStrictUtf8(bytes)) {
+            appendUtf16(decoded, bytes);
         } else {
-            std::u16string head;
             std::size_t lost = 0;
-            decode("UTF-8", data.substr(0, 1024), head, lost);
-            cp = codePageForName(xmlengine::declaredEncoding(head));
-            if (cp.empty() && !data.empty() && data[0] == '<')
+            if (!decode(cp.c_str(), bytes, decoded, lost)) {
+                // A code page this system's iconv does not have: fall back to UTF-8.
+                appendLog(result, kResultLimit, "converted_to",
+                          {{"encoding", widen(cp)}, {"msg", u"no converter"}});
                 cp = "UTF-8";
-            if (cp.empty()) {
-                cp = looksLikeUtf8(data) ? "UTF-8" : ansiCodePage();
-                appendLog(result, kResultLimit, "utf8_detection", {{"encoding", widen(cp)}});
+                lost = 0;
+                decode(cp.c_str(), bytes, decoded, lost);
             }
-        }
-        std::size_t lost = 0;
-        if (!decode(cp.c_str(), data, decoded, lost)) {
-            // A code page this system's iconv does not have: fall back to UTF-8.
-            appendLog(result, kResultLimit, "converted_to",
-                      {{"encoding", widen(cp)}, {"msg", u"no converter"}});
-            cp = "UTF-8";
-            lost = 0;
-            decode(cp.c_str(), data, decoded, lost);
         }
         appendLog(result, kResultLimit, "converted_to",
                   {{"encoding", u"UTF-16"}, {"length", number((long long)decoded.size())}});
@@ -379,68 +503,123 @@ bool XmlDocument::loadFile(const std::filesystem::path& path, std::u16string& te
     return true;
 }
 
+bool XmlDocument::loadFile(const std::filesystem::path& path) {
+    if (flags_ & kFileModeFlags)
+        return false;
+    result_.clear();
+    std::string bytes;
+    if (!readWholeFile(path, bytes, result_))
+        return false;
+    std::size_t markLength = 0;
+    const int bom = byteOrderMark(bytes, markLength);
+    logByteOrderMark(result_, bom);
+
+    std::string text;
+    bool nonAscii = false;
+    if (bom == kBomUtf16LE || bom == kBomUtf16BE) {
+        const std::string_view units = std::string_view(bytes).substr(markLength);
+        text.reserve(units.size() / 2);
+        char16_t pending = 0; // a high surrogate waiting for its partner
+        readUtf16(units, bom == kBomUtf16BE, result_, [&](char16_t u) {
+            if (pending) {
+                const char16_t pair[2] = {pending, u};
+                const bool joined = u >= 0xDC00 && u < 0xE000;
+                nonAscii |= appendWtf8(text, std::u16string_view(pair, joined ? 2 : 1));
+                pending = 0;
+                if (joined)
+                    return;
+            }
+            if (u >= 0xD800 && u < 0xDC00)
+                pending = u;
+            else
+                nonAscii |= appendWtf8(text, std::u16string_view(&u, 1));
+        });
+        if (pending)
+            nonAscii |= appendWtf8(text, std::u16string_view(&pending, 1));
+        std::string().swap(bytes);
+    } else {
+        std::size_t readCount = 0;
+        std::string cp = prepareBytes(bytes, markLength, bom, result_, readCount);
+        if (cp == "UTF-8" && isStrictUtf8(bytes, &nonAscii)) {
+            // The common case: the file's bytes are the document's text as they are.
+            text = std::move(bytes);
+        } else {
+            // Anything else goes through the converter into UTF-8, undecodable bytes
+            // becoming U+FFFD.
+            std::size_t lost = 0;
+            if (!convert("UTF-8", cp.c_str(), bytes.data(), bytes.size(), text, "\xEF\xBF\xBD", 1,
+                         lost, bytes.size() + bytes.size() / 2)) {
+                appendLog(result_, kResultLimit, "converted_to",
+                          {{"encoding", widen(cp)}, {"msg", u"no converter"}});
+                cp = "UTF-8";
+                lost = 0;
+                text.clear();
+                convert("UTF-8", "UTF-8", bytes.data(), bytes.size(), text, "\xEF\xBF\xBD", 1, lost,
+                        bytes.size() + bytes.size() / 2);
+            }
+            std::string().swap(bytes);
+            isStrictUtf8(text, &nonAscii);
+            appendLog(result_, kResultLimit, "converted_to",
+                      {{"encoding", u"UTF-8"}, {"length", number((long long)text.size())}});
+        }
+        appendLog(result_, kResultLimit, "read",
+                  {{"encoding", widen(cp)}, {"length", number((long long)readCount)}});
+    }
+    buf_ = std::move(text);
+    nonAscii_ = nonAscii;
+    flags_ = (flags_ & ~kBomFlags) | bom;
+    parse();
+    rewind();
+    return true;
+}
+
 bool XmlDocument::saveFile(const std::filesystem::path& path, const std::u16string& text,
                            int& flags, std::u16string& result) {
     result.clear();
-    std::string cp;
-    if (flags & kBomUtf16LE)
-        cp = "UTF-16LE";
-    else if (flags & kBomUtf16BE)
-        cp = "UTF-16BE";
-    else {
-        cp = codePageForName(declaredEncoding(std::u16string_view(text).substr(0, 1024)));
-        if (cp.empty())
-            cp = "UTF-8";
-    }
-
-    std::string bytes;
-    if (flags & kBomUtf16LE)
-        bytes = "\xFF\xFE";
-    else if (flags & kBomUtf16BE)
-        bytes = "\xFE\xFF";
-    else if ((flags & kBomUtf8) && cp == "UTF-8")
-        bytes = "\xEF\xBB\xBF";
-
-    // The replacement for what the target cannot hold, in the target encoding.
-    std::string question;
-    {
-        const char16_t q = u'?';
-        std::size_t unused = 0;
-        convert(cp.c_str(), hostUtf16(), reinterpret_cast<const char*>(&q), sizeof q, question, "?",
-                2, unused, 8);
-        if (question.empty())
-            question = "?";
-    }
-    std::size_t losses = 0;
-    if (!convert(cp.c_str(), hostUtf16(), reinterpret_cast<const char*>(text.data()),
-                 text.size() * 2, bytes, question, 2, losses, text.size() + 16)) {
-        // A code page this system's iconv does not have: UTF-8 holds everything.
-        cp = "UTF-8";
-        bytes.clear();
-        convert("UTF-8", hostUtf16(), reinterpret_cast<const char*>(text.data()), text.size() * 2,
-                bytes, "?", 2, losses, text.size() + 16);
-    }
+    std::string cp = saveEncoding(flags, std::u16string_view(text).substr(0, 1024));
+    std::string bytes = markBytes(flags, cp);
+    const std::size_t losses = encodeText(text, cp, bytes);
     appendLog(result, kResultLimit, "converted_from",
               {{"encoding", u"UTF-16"}, {"length", number((long long)text.size())}});
     if (losses)
         appendLog(result, kResultLimit, "conversion_loss",
                   {{"encoding", widen(cp)}, {"count", number((long long)losses)}});
-
-    int err = 0;
-    bool ok = true;
-    if (flags & kAppendFile) {
-        ok = appendToFile(path, bytes, err);
-    } else {
-        // Replaced only once the new contents are on disk (library/platform/Files.h).
-        const FileResult written = replaceFile(path, bytes);
-        ok = written.ok();
-        err = written.fault == FileFault::NotRegularFile ? ENODEV : written.error;
-    }
-    if (!ok) {
-        logFileError(result, err);
+    if (!writeBytes(path, bytes, flags, result))
         return false;
-    }
     appendLog(result, kResultLimit, "write",
               {{"encoding", widen(cp)}, {"length", number((long long)bytes.size())}});
+    return true;
+}
+
+bool XmlDocument::saveFile(const std::filesystem::path& path) {
+    result_.clear();
+    std::u16string head;
+    appendUtf16(head, std::string_view(buf_).substr(0, 1024));
+    std::string cp = saveEncoding(flags_, head);
+    std::string bytes = markBytes(flags_, cp);
+    std::size_t losses = 0;
+    std::string_view out;
+    if (cp == "UTF-8" && bytes.empty() && findSurrogate(buf_) == std::string_view::npos) {
+        // The common case: the text is the file's bytes as it stands.
+        out = buf_;
+    } else {
+        if (cp == "UTF-8") {
+            losses = appendFileUtf8(bytes, buf_);
+        } else {
+            std::u16string text16;
+            appendUtf16(text16, buf_);
+            losses = encodeText(text16, cp, bytes);
+        }
+        out = bytes;
+    }
+    appendLog(result_, kResultLimit, "converted_from",
+              {{"encoding", u"UTF-8"}, {"length", number((long long)buf_.size())}});
+    if (losses)
+        appendLog(result_, kResultLimit, "conversion_loss",
+                  {{"encoding", widen(cp)}, {"count", number((long long)losses)}});
+    if (!writeBytes(path, out, flags_, result_))
+        return false;
+    appendLog(result_, kResultLimit, "write",
+              {{"encoding", widen(cp)}, {"length", number((long long)out.size())}});
     return true;
 }

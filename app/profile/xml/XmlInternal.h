@@ -49,6 +49,24 @@ void appendLog(std::u16string& log, std::size_t limit, const char* event,
 // Named character reference (at most 9 characters) -> code point, 0 when unknown.
 std::uint32_t lookupEntity(std::u16string_view name);
 
+// The document keeps its text in UTF-8. Lone UTF-16 surrogates, which no decoded file
+// holds but a caller's text may, are kept as three-byte sequences (as WTF-8 does), so that
+// every UTF-16 text comes back unchanged.
+
+// Appends s; true when it held anything but ASCII.
+bool appendWtf8(std::string& out, std::u16string_view s);
+// Appends the UTF-16 form of s, which must come from appendWtf8 or pass isStrictUtf8.
+void appendUtf16(std::u16string& out, std::string_view s);
+// UTF-16 units of s (as appendUtf16 would append).
+std::size_t utf16Length(std::string_view s);
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF. nonAscii,
+// when given, tells whether s holds anything but ASCII.
+bool isStrictUtf8(std::string_view s, bool* nonAscii = nullptr);
+// Position of the first encoded lone surrogate in s, or npos.
+std::size_t findSurrogate(std::string_view s);
+// Number of times c occurs in s.
+std::size_t countByte(std::string_view s, char c);
+
 // Declared encoding of a text's beginning: the "encoding" of a leading xml declaration, or
 // the charset of an HTML meta Content-Type. Empty when nothing is declared.
 std::u16string declaredEncoding(std::u16string_view head);

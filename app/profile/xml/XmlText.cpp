@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace xmlengine {
 
@@ -168,6 +172,180 @@ std::uint32_t lookupEntity(std::u16string_view name) {
             return e.code;
     }
     return 0;
+}
+
+namespace {
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+} // namespace
+
+bool appendWtf8(std::string& out, std::u16string_view s) {
+    const std::size_t n = s.size();
+    const std::size_t old = out.size();
+    // Most texts are ASCII throughout: one unit, one byte.
+    out.resize(old + n);
+    char* d = out.data() + old;
+    std::size_t i = 0;
+    while (i < n && s[i] < 0x80) {
+        d[i] = char(s[i]);
+        ++i;
+    }
+    if (i == n)
+        return false;
+    out.resize(old + i);
+    for (; i < n; ++i) {
+        std::uint32_t c = s[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 &&
+                   s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00u);
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            // Also a lone surrogate.
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+void appendUtf16(std::u16string& out, std::string_view s) {
+    const std::size_t n = s.size();
+    const std::size_t old = out.size();
+    out.resize(old + n); // never more units than bytes
+    char16_t* d = out.data() + old;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t i = 0;
+    std::size_t k = 0;
+    while (i < n) {
+        if (i + 8 <= n && (load8(s.data() + i) & kHighBits) == 0) {
+            for (int j = 0; j < 8; ++j)
+                d[k + j] = p[i + j];
+            i += 8;
+            k += 8;
+            continue;
+        }
+        std::uint32_t c = p[i];
+        if (c < 0x80) {
+            d[k++] = char16_t(c);
+            ++i;
+            continue;
+        }
+        const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (i + len > n) {
+            d[k++] = 0xFFFD; // cannot happen for the engine's own text
+            break;
+        }
+        if (len == 2) {
+            c = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+        } else if (len == 3) {
+            c = (c & 0x0F) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3F);
+        } else {
+            c = (c & 0x07) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 |
+                (p[i + 3] & 0x3F);
+            c -= 0x10000;
+            d[k++] = char16_t(0xD800 + (c >> 10));
+            c = 0xDC00 + (c & 0x3FF);
+        }
+        d[k++] = char16_t(c);
+        i += len;
+    }
+    out.resize(old + k);
+}
+
+std::size_t utf16Length(std::string_view s) {
+    std::size_t units = 0;
+    for (unsigned char c : s)
+        units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+    return units;
+}
+
+bool isStrictUtf8(std::string_view s, bool* nonAscii) {
+    const std::size_t n = s.size();
+    if (nonAscii)
+        *nonAscii = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t i = 0;
+    auto cont = [&](std::size_t at, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        return at < n && p[at] >= lo && p[at] <= hi;
+    };
+    while (i < n) {
+        if (i + 8 <= n && (load8(s.data() + i) & kHighBits) == 0) {
+            i += 8;
+            continue;
+        }
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (nonAscii)
+            *nonAscii = true;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (!cont(i + 1))
+                return false;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned hi = c == 0xED ? 0x9F : 0xBF;
+            if (!cont(i + 1, lo, hi) || !cont(i + 2))
+                return false;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (!cont(i + 1, lo, hi) || !cont(i + 2) || !cont(i + 3))
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t findSurrogate(std::string_view s) {
+    for (std::size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1))
+        if (i + 1 < s.size() && std::uint8_t(s[i + 1]) >= 0xA0)
+            return i;
+    return std::string_view::npos;
+}
+
+std::size_t countByte(std::string_view s, char c) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time; each lane of the sum counts up to 255 matches.
+    const __m128i wanted = _mm_set1_epi8(c);
+    while (i + 16 <= s.size()) {
+        __m128i sum = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 <= s.size(); ++round, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            sum = _mm_sub_epi8(sum, _mm_cmpeq_epi8(v, wanted));
+        }
+        const __m128i total = _mm_sad_epu8(sum, _mm_setzero_si128());
+        count += std::size_t(_mm_cvtsi128_si64(total)) +
+                 std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+    }
+#endif
+    for (; i < s.size(); ++i)
+        count += s[i] == c;
+    return count;
 }
 
 void appendLog(std::u16string& log, std::size_t limit, const char* event,
