@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -197,56 +198,96 @@ void buildList(pugi::xml_node parent, const ListRecord& list) {
     }
 }
 
+// The document the save peers build.
+void buildPeerDocument(const ConfigStore& s, pugi::xml_document& doc) {
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = doc.append_child(kPeerRoot);
+    const std::pair<const char*, const ListRecord*> libraries[] = {
+        {"PredefinedCombo", &s.comboLibrary},
+        {"PredefinedMacro", &s.macroLibrary},
+        {"PredefinedEmu", &s.emulationLibrary},
+    };
+    for (const auto& [name, list] : libraries)
+        buildList(root.append_child(name), *list);
+    pugi::xml_node light = root.append_child("BackgroundLightSettings");
+    for (int k = 1; k <= 108; ++k) {
+        pugi::xml_node a = light.append_child("AREA");
+        a.append_attribute("ID") = k;
+        a.append_attribute("Red") = s.lightTable[k][0];
+        a.append_attribute("Green") = s.lightTable[k][1];
+        a.append_attribute("Blue") = s.lightTable[k][2];
+    }
+    pugi::xml_node settings = root.append_child("CurrentSettings");
+    for (int k = 1; k <= 108; ++k)
+        for (int l = 0; l < 2; ++l) {
+            pugi::xml_node key = settings.append_child("KEY");
+            key.append_attribute("ID") = k;
+            key.append_attribute("Level") = l;
+            key.append_attribute("Mode") = s.keyMode[k][l];
+            key.append_attribute("HWCode") = s.keyHwCode[k][l];
+            buildList(key.append_child("ComboKey"), s.keyLists[k][l]);
+        }
+}
+
+// pugixml's own save: one element a line without indentation, as the profile writer does.
 void BM_PugixmlBuildAndSave(benchmark::State& state) {
     Fixture& f = fixture();
     int i = int(state.range(0));
-    const ConfigStore& s = *f.stores[i];
     fs::path out = f.dir / "out-peer.xml";
     for (auto _ : state) {
         pugi::xml_document doc;
-        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-        decl.append_attribute("version") = "1.0";
-        decl.append_attribute("encoding") = "UTF-8";
-        pugi::xml_node root = doc.append_child(kPeerRoot);
-        const std::pair<const char*, const ListRecord*> libraries[] = {
-            {"PredefinedCombo", &s.comboLibrary},
-            {"PredefinedMacro", &s.macroLibrary},
-            {"PredefinedEmu", &s.emulationLibrary},
-        };
-        for (const auto& [name, list] : libraries)
-            buildList(root.append_child(name), *list);
-        pugi::xml_node light = root.append_child("BackgroundLightSettings");
-        for (int k = 1; k <= 108; ++k) {
-            pugi::xml_node a = light.append_child("AREA");
-            a.append_attribute("ID") = k;
-            a.append_attribute("Red") = s.lightTable[k][0];
-            a.append_attribute("Green") = s.lightTable[k][1];
-            a.append_attribute("Blue") = s.lightTable[k][2];
-        }
-        pugi::xml_node settings = root.append_child("CurrentSettings");
-        for (int k = 1; k <= 108; ++k)
-            for (int l = 0; l < 2; ++l) {
-                pugi::xml_node key = settings.append_child("KEY");
-                key.append_attribute("ID") = k;
-                key.append_attribute("Level") = l;
-                key.append_attribute("Mode") = s.keyMode[k][l];
-                key.append_attribute("HWCode") = s.keyHwCode[k][l];
-                buildList(key.append_child("ComboKey"), s.keyLists[k][l]);
-            }
-        // One element a line without indentation, as the profile writer does.
+        buildPeerDocument(*f.stores[i], doc);
         benchmark::DoNotOptimize(doc.save_file(out.c_str(), "", pugi::format_indent));
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
 }
 
-// 0 = the example profile (about 50 kB), 1 = 216 macros of 1600 items (about 50 MB).
-// At least two seconds each, so that the large profile is also run several times.
-BENCHMARK(BM_LoadProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PugixmlParseAndWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SaveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PugixmlBuildAndSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+struct StringWriter : pugi::xml_writer {
+    std::string bytes;
+    void write(const void* data, std::size_t size) override {
+        bytes.append(static_cast<const char*>(data), size);
+    }
+};
 
-// Keeps the CPU time of every run so that the ratios can be printed at the end.
+// The same with what saveProfile promises besides: the file is replaced only once the new
+// one is on disk (a temporary file beside it, flushed, renamed over it, the folder
+// flushed), so a failed save never leaves a cut-off profile.
+void BM_PugixmlBuildAndSafeSave(benchmark::State& state) {
+    Fixture& f = fixture();
+    int i = int(state.range(0));
+    const fs::path out = f.dir / "out-peer.xml";
+    const fs::path tmp = f.dir / ".out-peer.xml.tmp";
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        buildPeerDocument(*f.stores[i], doc);
+        StringWriter w;
+        doc.save(w, "", pugi::format_indent);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        bool ok = fd >= 0 && ::write(fd, w.bytes.data(), w.bytes.size()) == ssize_t(w.bytes.size());
+        ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+        ok = fd >= 0 && ::close(fd) == 0 && ok;
+        ok = ok && ::rename(tmp.c_str(), out.c_str()) == 0;
+        int dir = ::open(f.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        if (!ok)
+            state.SkipWithError("safe save failed");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * f.bytes[i]));
+}
+
+// 0 = the example profile (about 50 kB), 1 = 216 macros of 1600 items (about 50 MB).
+BENCHMARK(BM_LoadProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParseAndWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlBuildAndSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlBuildAndSafeSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Keeps the median CPU time of every benchmark so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> cpuMs; // by name and argument, "BM_LoadProfile/1"
@@ -256,7 +297,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" &&
+                !r.error_occurred)
                 cpuMs[r.run_name.function_name + "/" + r.run_name.args] =
                     r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
     }
@@ -271,9 +313,12 @@ void printRatios(const RatioReporter& rep) {
     const Pair pairs[] = {
         {"load", "BM_LoadProfile", "BM_PugixmlParseAndWalk"},
         {"save", "BM_SaveProfile", "BM_PugixmlBuildAndSave"},
+        {"save*", "BM_SaveProfile", "BM_PugixmlBuildAndSafeSave"},
     };
     const char* sizes[2] = {"small", "large"};
-    std::printf("\nCPU time, ours / pugixml (below 1.00: ours is faster)\n");
+    std::printf(
+        "\nCPU time, ours / pugixml (below 1.00: ours is faster)\n"
+        "save*: the peer also flushes a temporary file and renames it, as saveProfile does\n");
     std::printf("%-6s %-6s %12s %12s %8s\n", "", "", "ours ms", "pugixml ms", "ratio");
     for (const Pair& p : pairs)
         for (int i = 0; i < 2; ++i) {
@@ -290,8 +335,17 @@ void printRatios(const RatioReporter& rep) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Several runs of every benchmark, interleaved, so that a busy moment of the machine
+    // does not decide a ratio; the medians are compared. Options given override these.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=7";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    char minTime[] = "--benchmark_min_time=0.3";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates, minTime});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

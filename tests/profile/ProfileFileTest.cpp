@@ -569,6 +569,27 @@ TEST_F(LoadTest, DeepNestingIsCutAtTheDepthTheReaderFollows) {
     EXPECT_EQ(levels, kProfileMaxListDepth);
 }
 
+// A list item takes about as much memory as a program-written file spends on it. A file of
+// items a few bytes long each would take many times its size: it is refused as a whole.
+TEST_F(LoadTest, ListsFarLargerInMemoryThanTheirFileAreRefused) {
+    const int count = 40000;
+    std::string tiny = "<List SizeOfView=\"9\">\r\n";
+    std::string written = tiny;
+    for (int i = 0; i < count; ++i) {
+        tiny += "<x ID=\"" + std::to_string(i) + "\"/>";
+        written += "<x ID=\"" + std::to_string(i) + "\" t1=\"LSHIFT Down\">\r\n" + emptyList(9) +
+                   "</x>\r\n";
+    }
+    tiny += "</List>\r\n";
+    written += "</List>\r\n";
+    auto before = smallStore();
+    EXPECT_FALSE(load(file(settings(key(9, 0, 3, 0, tiny)))));
+    expectSameProfile(*before, *store);
+    ASSERT_TRUE(load(file(settings(key(9, 0, 3, 0, written)))));
+    ASSERT_EQ(store->keyLists[9][0].items.size(), std::size_t(count));
+    EXPECT_EQ(store->keyLists[9][0].items.back(), u"LSHIFT Down");
+}
+
 TEST(ProfileIntegerTest, ReadsSignAndLeadingDigits) {
     const std::pair<std::u16string, int> cases[] = {
         {u"12", 12},

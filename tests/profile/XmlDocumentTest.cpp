@@ -432,4 +432,123 @@ TEST(XmlDocumentTest, AppendingInsideAParsedDocumentKeepsTheIndexRight) {
     expectSameIndexAsReparse(doc);
 }
 
+// --- the engine's own storage -------------------------------------------------------------
+
+// End tags that match nothing, or something further out, while names are opened again.
+INSTANTIATE_TEST_SUITE_P(
+    StrayEndTags, ParseTest,
+    testing::Values(ParseCase{"InnerNameClosedBeforeTheOuter",
+                              u"</z><a><b><a></b></a></a>",
+                              "a(b(a!))",
+                              {"lone_end_tag", "unended_start_tag", "lone_end_tag"}},
+                    ParseCase{"NamesClosedAsUnendedAreOpenNoLonger",
+                              u"<a><b><c></z></a></c></b>",
+                              "a(b! c!)",
+                              {"lone_end_tag", "unended_start_tag", "unended_start_tag",
+                               "lone_end_tag", "lone_end_tag"}},
+                    ParseCase{"ReopenedAfterClosing",
+                              u"</z><a></a><a><b></a>",
+                              "a a(b!)",
+                              {"lone_end_tag", "unended_start_tag", "root_has_sibling"}},
+                    ParseCase{"IgnoreCaseMatchesFurtherOut",
+                              u"</z><A><b></a>",
+                              "A(b!)",
+                              {"lone_end_tag", "unended_start_tag"},
+                              XmlDocument::kIgnoreCase}),
+    [](const testing::TestParamInfo<ParseCase>& i) { return std::string(i.param.name); });
+
+TEST(XmlDocumentTest, RecordsCountUtf16UnitsOfTextWithAnyCharacters) {
+    // Names, attributes and text of one, two, three and four bytes in UTF-8.
+    XmlDocument doc;
+    const std::u16string text = u"<\u00e9t\u00e9 v=\"\u4e2d\U0001F600\">\U0001F600"
+                                u"<x t1=\"\u00e9\"/>\u4e2d</\u00e9t\u00e9>";
+    doc.loadText(text);
+    ASSERT_EQ(doc.text(), text);
+    ASSERT_EQ(doc.elementCount(), 3u);
+    const auto& outer = doc.element(1);
+    EXPECT_EQ(outer.start, 0u);
+    EXPECT_EQ(outer.nameLength, 3u);
+    EXPECT_EQ(outer.startTagLength, 13u);
+    EXPECT_EQ(outer.length, text.size());
+    EXPECT_EQ(outer.endTagLength, 6u);
+    const auto& inner = doc.element(2);
+    EXPECT_EQ(inner.start, 15u);
+    EXPECT_EQ(inner.length, 11u);
+    EXPECT_EQ(doc.elementName(2), u"x");
+    ASSERT_TRUE(doc.seekElement(u"\u00e9t\u00e9"));
+    EXPECT_EQ(doc.readAttribute(u"v"), u"\u4e2d\U0001F600");
+    ASSERT_TRUE(doc.descend());
+    ASSERT_TRUE(doc.seekElement(u"x"));
+    ASSERT_TRUE(doc.writeAttribute(u"\u4e2d", u"\U0001F600"));
+    EXPECT_EQ(doc.readAttribute(u"\u4e2d"), u"\U0001F600");
+    expectSameIndexAsReparse(doc);
+}
+
+TEST(XmlDocumentTest, AttributeReadsAgreeWithAFreshDocumentThroughEdits) {
+    // Tags of the same text (read once, shared), a tag of more attributes than are kept at
+    // once, repeated names, and edits between the reads.
+    std::u16string many = u"<m";
+    for (int i = 0; i < 20; ++i)
+        many += u" a" + std::u16string(1, char16_t(u'a' + i)) + u"=\"" + char16_t(u'0' + i % 10) +
+                u"\"";
+    many += u" ab=\"again\"/>\r\n";
+    const std::u16string list = u"<List SizeOfView=\"9\" Delay=\"30\" ID=\"1\" ID=\"2\"/>\r\n";
+    XmlDocument doc;
+    doc.loadText(u"<r>\r\n" + list + list + many + list + u"</r>\r\n");
+    const char16_t* names[] = {u"Delay", u"ID", u"SizeOfView", u"aa", u"ab", u"at", u"none"};
+    auto readAll = [&](XmlDocument& d, std::vector<std::u16string>& out) {
+        d.rewind();
+        d.seekElement(u"r");
+        d.descend();
+        for (const char16_t* tag : {u"List", u"List", u"m", u"List"}) {
+            ASSERT_TRUE(d.seekElement(tag));
+            for (const char16_t* n : names)
+                out.push_back(d.readAttribute(n));
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::u16string> ours, fresh;
+        readAll(doc, ours);
+        XmlDocument again;
+        again.loadText(doc.text());
+        readAll(again, fresh);
+        EXPECT_EQ(ours, fresh) << "round " << round;
+        EXPECT_EQ(ours[1], round == 0 ? u"1" : u"changed"); // the first of two IDs
+        // Change the last list (read last, through a tag of the same text), the first two
+        // and the long tag, then read everything again.
+        ASSERT_TRUE(doc.writeAttribute(u"Delay", u"last"));
+        doc.rewind();
+        doc.seekElement(u"r");
+        doc.descend();
+        doc.seekElement(u"List");
+        ASSERT_TRUE(doc.writeAttribute(u"ID", u"changed"));
+        doc.seekElement(u"List");
+        ASSERT_TRUE(doc.writeAttribute(u"New", round));
+        ASSERT_TRUE(doc.writeAttribute(u"Delay", u"much longer than before"));
+        doc.seekElement(u"m");
+        ASSERT_TRUE(doc.writeAttribute(u"at", u"x"));
+        ASSERT_TRUE(doc.writeAttribute(u"extra", u"y"));
+        expectSameIndexAsReparse(doc);
+        if (round == 0) {
+            const std::u16string expected =
+                u"<List SizeOfView=\"9\" Delay=\"30\" ID=\"changed\" ID=\"2\"/>\r\n"
+                u"<List SizeOfView=\"9\" Delay=\"much longer than before\" ID=\"1\" ID=\"2\" "
+                u"New=\"0\"/>\r\n<m";
+            EXPECT_NE(doc.text().find(expected), std::u16string::npos) << narrow(doc.text());
+            EXPECT_NE(doc.text().find(u"<List SizeOfView=\"9\" Delay=\"last\" ID=\"1\" ID=\"2\"/>"
+                                      u"\r\n</r>"),
+                      std::u16string::npos);
+        }
+    }
+}
+
+TEST(XmlDocumentTest, AttributeNamesThatWouldNotReadBackAreRefused) {
+    XmlDocument doc;
+    doc.loadText(u"<a/>");
+    ASSERT_TRUE(doc.seekElement(u"a"));
+    for (const char16_t* name : {u"", u"a b", u"a=b", u"a/b", u"a>b", u"a\"b", u"a'b"})
+        EXPECT_FALSE(doc.writeAttribute(name, u"v")) << narrow(name);
+    EXPECT_EQ(doc.text(), u"<a/>");
+}
+
 } // namespace

@@ -269,4 +269,82 @@ TEST(XmlFileTest, EncodingNamesMapToConverters) {
     EXPECT_EQ(XmlDocument::codePageForName(u"utf-8\u00e9"), "");
 }
 
+// --- a document reading and writing its own files -------------------------------------------
+
+// What loadFile decodes is what a document reads into itself, whichever way the engine
+// takes (UTF-8 as it stands, or through the converter).
+TEST(XmlFileTest, ADocumentReadsAFileAsLoadFileDecodesIt) {
+    const std::pair<std::string, std::u16string> utf8[] = {
+        // Well-formed: the first and last of every length, and the characters near the
+        // surrogates and the end of the plane.
+        {"\x7F\xC2\x80\xDF\xBF", u"\u007f\u0080\u07ff"},
+        {"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80", u"\u0800\ud7ff\ue000"},
+        {"\xEF\xBF\xBD\xEF\xBF\xBE\xEF\xBF\xBF", u"\ufffd\ufffe\uffff"},
+        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\U00010000\U0010ffff"},
+        // Ill-formed: every byte of it becomes U+FFFD.
+        {"\xC0\x80", u"\ufffd\ufffd"},
+        {"\xE0\x80\xAF", u"\ufffd\ufffd\ufffd"},
+        {"\xED\xA0\x80", u"\ufffd\ufffd\ufffd"}, // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},
+        {"\xF8\x88\x80\x80\x80", u"\ufffd\ufffd\ufffd\ufffd\ufffd"},
+        {"\xE4\xB8x\xC3", u"\ufffd\ufffdx\ufffd"},
+    };
+    std::vector<std::pair<std::string, std::u16string>> cases;
+    for (const auto& [bytes, text] : utf8)
+        cases.push_back({"<a>" + bytes + "</a>", u"<a>" + text + u"</a>"});
+    cases.push_back({std::string("\xFE\xFF\0<\xD8\x3D\xDE\x00\xD8\x00\0x\0>", 14),
+                     u"<\U0001F600" + std::u16string(1, char16_t(0xD800)) + u"x>"});
+    cases.push_back({"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\xE9\"/>",
+                     u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\u00e9\"/>"});
+    cases.push_back({" <a>\xD6\xD0\xCE\xC4</a>", u" <a>\u4e2d\u6587</a>"});
+    TempDir dir;
+    fs::path file = dir.path() / "in.xml";
+    for (const auto& [bytes, text] : cases) {
+        writeFile(file, bytes);
+        std::u16string decoded, log;
+        int flags = 0;
+        ASSERT_TRUE(XmlDocument::loadFile(file, decoded, flags, log));
+        EXPECT_EQ(decoded, text) << narrow(text);
+        XmlDocument doc;
+        ASSERT_TRUE(doc.loadFile(file));
+        EXPECT_EQ(doc.text(), text) << narrow(text);
+        EXPECT_EQ(doc.flags(), flags);
+        // And the parse is that of the decoded text.
+        XmlDocument parsed;
+        parsed.loadText(decoded);
+        ASSERT_EQ(doc.elementCount(), parsed.elementCount());
+        for (int i = 1; i < int(doc.elementCount()); ++i)
+            EXPECT_EQ(doc.element(i).start, parsed.element(i).start);
+    }
+    EXPECT_FALSE(XmlDocument(XmlDocument::kReadFile).loadFile(file));
+    EXPECT_FALSE(XmlDocument().loadFile(dir.path() / "missing.xml"));
+}
+
+// A document writes the bytes saveFile writes for its text.
+TEST(XmlFileTest, ADocumentWritesItsTextAsSaveFileDoes) {
+    const std::pair<std::u16string, int> cases[] = {
+        {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a t=\"\u4e2d\U0001F600\"/>\r\n", 0},
+        {u"<a/>", XmlDocument::kBomUtf8},
+        {u"<a>\u4e2d</a>", XmlDocument::kBomUtf16LE},
+        {u"<a/>", XmlDocument::kBomUtf16BE},
+        {u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\u00e9\u4e2d</a>", 0},
+        {u"<a>" + std::u16string(1, char16_t(0xDC00)) + u"x" + char16_t(0xD800) + u"</a>", 0},
+    };
+    TempDir dir;
+    for (const auto& [text, flags] : cases) {
+        int f = flags;
+        std::u16string log;
+        ASSERT_TRUE(XmlDocument::saveFile(dir.path() / "a.xml", text, f, log));
+        XmlDocument doc(flags);
+        doc.loadText(text);
+        ASSERT_TRUE(doc.saveFile(dir.path() / "b.xml"));
+        EXPECT_EQ(readFile(dir.path() / "b.xml"), readFile(dir.path() / "a.xml")) << narrow(text);
+        EXPECT_EQ(logHas(doc.result(), u"<conversion_loss"), logHas(log, u"<conversion_loss"));
+    }
+    XmlDocument doc;
+    doc.loadText(u"<a/>");
+    EXPECT_FALSE(doc.saveFile(dir.path() / "no" / "such.xml"));
+    EXPECT_TRUE(logHas(doc.result(), u"<file_error"));
+}
+
 } // namespace

@@ -263,12 +263,10 @@ bool appendEscapedAttribute(std::string& out, std::u16string_view value) {
 // A name writeAttribute can write so that the tag still reads back as it did: one token
 // that the attribute scanner takes whole.
 bool isWritableAttributeName(std::string_view name) {
-    if (name.empty())
-        return false;
+    std::uint8_t classes = 0;
     for (char c : name)
-        if (isSpaceByte(c) || c == '=' || c == '/' || c == '>' || c == '"' || c == '\'')
-            return false;
-    return true;
+        classes |= byteClass(c);
+    return !name.empty() && !(classes & (kSpace | kEquals | kSlash | kQuote | kGt));
 }
 
 // The names of the open elements, kept from the first end tag that does not match the

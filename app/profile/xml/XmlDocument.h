@@ -62,9 +62,12 @@ public:
     // Longest text that is indexed, in bytes of its UTF-8 form; offsets are 31-bit. Anything
     // beyond is not parsed and a "truncation_error" is recorded.
     static constexpr std::size_t kMaxTextLength = 0x7FFFFFF0;
-    // Largest file loadFile() reads: several times the largest profile the program writes
-    // in practice, and small enough that the index of a hostile file of tiny elements
-    // still fits in memory.
+    // Largest file loadFile() reads. The largest profile the editor can make holds a
+    // 1600-item macro on every key of both layers (about 48 MB), plus libraries that only
+    // the user limits (about 0.22 MB for every 1600-item library macro): this leaves room for
+    // the keys and a thousand such library entries. A document takes little more than its
+    // file, and loading a profile at most about four times the file, so the limit also keeps
+    // a load of any file near 1 GB at most.
     static constexpr std::uintmax_t kMaxFileSize = std::uintmax_t(256) << 20;
     // The result log takes no further record once it is longer than this.
     static constexpr std::size_t kResultLimit = 999;

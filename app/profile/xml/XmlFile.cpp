@@ -544,21 +544,25 @@ bool XmlDocument::loadFile(const std::filesystem::path& path) {
             // The common case: the file's bytes are the document's text as they are.
             text = std::move(bytes);
         } else {
-            // Anything else goes through the converter into UTF-8, undecodable bytes
-            // becoming U+FFFD.
+            std::u16string decoded;
             std::size_t lost = 0;
-            if (!convert("UTF-8", cp.c_str(), bytes.data(), bytes.size(), text, "\xEF\xBF\xBD", 1,
-                         lost, bytes.size() + bytes.size() / 2)) {
+            if (cp != "UTF-8" && !decode(cp.c_str(), bytes, decoded, lost)) {
+                // A code page this system's iconv does not have: fall back to UTF-8.
                 appendLog(result_, kResultLimit, "converted_to",
                           {{"encoding", widen(cp)}, {"msg", u"no converter"}});
                 cp = "UTF-8";
-                lost = 0;
-                text.clear();
-                convert("UTF-8", "UTF-8", bytes.data(), bytes.size(), text, "\xEF\xBF\xBD", 1, lost,
-                        bytes.size() + bytes.size() / 2);
+            }
+            if (cp == "UTF-8") {
+                // Every byte that starts no character becomes U+FFFD, as the converter
+                // makes it.
+                text.reserve(bytes.size() + bytes.size() / 8);
+                appendUtf8Lossy(text, bytes);
+                nonAscii = true;
+            } else {
+                std::string().swap(bytes);
+                nonAscii = appendWtf8(text, decoded);
             }
             std::string().swap(bytes);
-            isStrictUtf8(text, &nonAscii);
             appendLog(result_, kResultLimit, "converted_to",
                       {{"encoding", u"UTF-8"}, {"length", number((long long)text.size())}});
         }

@@ -62,6 +62,9 @@ std::size_t utf16Length(std::string_view s);
 // Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF. nonAscii,
 // when given, tells whether s holds anything but ASCII.
 bool isStrictUtf8(std::string_view s, bool* nonAscii = nullptr);
+// Appends s with every byte that starts no well-formed sequence replaced by U+FFFD, as the
+// converter does; returns the number of replacements.
+std::size_t appendUtf8Lossy(std::string& out, std::string_view s);
 // Position of the first encoded lone surrogate in s, or npos.
 std::size_t findSurrogate(std::string_view s);
 // Number of times c occurs in s.

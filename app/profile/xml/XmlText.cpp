@@ -319,6 +319,48 @@ bool isStrictUtf8(std::string_view s, bool* nonAscii) {
     return true;
 }
 
+namespace {
+
+// Length of the well-formed sequence at s[i], 0 when none starts there.
+std::size_t sequenceLength(const unsigned char* p, std::size_t i, std::size_t n) {
+    auto cont = [&](std::size_t at, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        return at < n && p[at] >= lo && p[at] <= hi;
+    };
+    const unsigned c = p[i];
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF)
+        return cont(i + 1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) && cont(i + 2) ? 3 : 0;
+    if (c >= 0xF0 && c <= 0xF4)
+        return cont(i + 1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) && cont(i + 2) &&
+                       cont(i + 3)
+                   ? 4
+                   : 0;
+    return 0;
+}
+
+} // namespace
+
+std::size_t appendUtf8Lossy(std::string& out, std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t losses = 0;
+    std::size_t run = 0; // start of the well-formed stretch being copied
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t len = sequenceLength(p, i, s.size())) {
+            i += len;
+            continue;
+        }
+        out.append(s.substr(run, i - run));
+        out += "\xEF\xBF\xBD";
+        ++losses;
+        run = ++i;
+    }
+    out.append(s.substr(run));
+    return losses;
+}
+
 std::size_t findSurrogate(std::string_view s) {
     for (std::size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1))
         if (i + 1 < s.size() && std::uint8_t(s[i + 1]) >= 0xA0)
