@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
+
 // QORVANT_DATA_FROM_BINDIR comes from the build: the installed data folder relative to the
 // installed programs' folder, "../share/qorvant" in the usual layout.
 
@@ -30,13 +32,9 @@ QString AppResources::dataPath(const QString& name) {
 
 void AppResources::loadPictures(int deviceType, const QString& packDir) {
     images.clear();
+    pack = packDir;
+    pictureIds = imageIdsForModel(deviceType);
     const QDir dir(packDir);
-    for (int id : imageIdsForModel(deviceType)) {
-        QImage img;
-        const QString file = dir.filePath(QString::number(id) + QStringLiteral(".png"));
-        if (QFile::exists(file) && img.load(file))
-            images[id] = img.convertToFormat(QImage::Format_RGB32);
-    }
     QImage iconImage;
     if (iconImage.load(dir.filePath(QStringLiteral("icon-%1.png").arg(kAppIconId))))
         appIcon = QIcon(QPixmap::fromImage(iconImage));
@@ -73,13 +71,34 @@ void AppResources::createDrawingObjects() {
 
 void AppResources::release() {
     images.clear();
+    pictureIds.clear();
     appIcon = QIcon();
+}
+
+const QImage& AppResources::decode(int id) const {
+    QImage img;
+    const QString file = QDir(pack).filePath(QString::number(id) + QStringLiteral(".png"));
+    if (QFile::exists(file) && img.load(file))
+        img = img.convertToFormat(QImage::Format_RGB32);
+    return images.emplace(id, std::move(img)).first->second;
 }
 
 const QImage& AppResources::image(int id) const {
     static const QImage empty;
-    auto it = images.find(id);
-    return it == images.end() ? empty : it->second;
+    if (auto it = images.find(id); it != images.end())
+        return it->second;
+    if (std::find(pictureIds.begin(), pictureIds.end(), id) == pictureIds.end())
+        return empty;
+    return decode(id);
+}
+
+bool AppResources::decodeNextPicture() {
+    for (int id : pictureIds)
+        if (!images.count(id)) {
+            decode(id);
+            return true;
+        }
+    return false;
 }
 
 const QFont& AppResources::font(int index) const {

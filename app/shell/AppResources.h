@@ -13,6 +13,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 class AppResources {
 public:
@@ -32,13 +33,18 @@ public:
     static QString defaultPackDir() { return dataPath(QStringLiteral("QORVANTRES")); }
     static QString helpPagePath() { return dataPath(QStringLiteral("QORVANT.html")); }
 
-    // Loads the pictures of the model from the pack folder. A missing pack or picture
-    // leaves that image empty; there is no message.
+    // Takes the pictures of the model from the pack folder. Each is decoded when it is first
+    // asked for, so that start-up decodes only what the main window shows; the rest can be
+    // decoded while the program waits for the user (decodeNextPicture). A missing pack or
+    // picture leaves that image empty; there is no message.
     void loadPictures(int deviceType, const QString& packDir);
+    // Decodes one picture of the model that has not been asked for yet; false when none is
+    // left.
+    bool decodeNextPicture();
     void createDrawingObjects();
     void release();
 
-    // An empty image when the picture is not loaded.
+    // An empty image when the model has no such picture or the pack lacks it.
     const QImage& image(int id) const;
     const QBrush& darkBrush() const { return brush; }
     // The faces of the font table, best first.
@@ -51,7 +57,11 @@ public:
     static AppResources& current();
 
 private:
-    std::map<int, QImage> images;
+    const QImage& decode(int id) const;
+
+    QString pack;
+    std::vector<int> pictureIds;          // of the model
+    mutable std::map<int, QImage> images; // decoded so far (empty where the pack lacks one)
     QBrush brush;
     std::array<QFont, kFontCount> fonts;
     QIcon appIcon;

@@ -19,12 +19,58 @@
 #include "simulator/SimulatorSession.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <system_error>
+
+namespace {
+
+// Runs a step once the window's first paint is over.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> step)
+        : window(window), step(std::move(step)) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !painted) {
+            painted = true;
+            window.removeEventFilter(this);
+            QTimer::singleShot(0, this, step);
+        }
+        return false;
+    }
+
+private:
+    QWidget& window;
+    std::function<void()> step;
+    bool painted = false;
+};
+
+// For measuring start-up (bench-startup): with QORVANT_EXIT_AFTER_FIRST_PAINT set, the
+// program tells on standard output when the main window's first paint was done (on the
+// system-wide monotonic clock) and how much CPU time it had taken until then, and ends.
+void reportFirstPaint() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    const double cpuMs = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 +
+                         double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+    std::printf("first-paint monotonic-ns=%lld cpu-ms=%.1f\n",
+                (long long)now.tv_sec * 1000000000LL + now.tv_nsec, cpuMs);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 ConfigStore& CZT40App::store() {
     static ConfigStore theStore;
@@ -145,6 +191,22 @@ int CZT40App::run(int argc, char** argv) {
                 };
             DeviceMonitor monitor([&dlg] { dlg.deviceChanged(); });
             instance->onActivate = [&dlg] { dlg.bringBack(); };
+            // The other windows' pictures are decoded while the program waits for the
+            // user, one at a time, so the first of them opens without that pause.
+            QTimer decoding;
+            QObject::connect(&decoding, &QTimer::timeout, [&decoding, &res] {
+                if (!res.decodeNextPicture())
+                    decoding.stop();
+            });
+            const bool measuring = qEnvironmentVariableIsSet("QORVANT_EXIT_AFTER_FIRST_PAINT");
+            AfterFirstPaint shown(dlg, [&] {
+                if (measuring) {
+                    reportFirstPaint();
+                    dlg.QDialog::done(QDialog::Accepted);
+                } else {
+                    decoding.start(0);
+                }
+            });
             dlg.exec();
             instance->onActivate = nullptr;
         }
