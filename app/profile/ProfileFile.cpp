@@ -19,25 +19,27 @@
 #include <string_view>
 #include <system_error>
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr int kKeys = ConfigStore::kKeyCount;
 
 void writeList(XmlDocument& doc, const ListRecord& list) {
-    doc.appendElement(u"List");
-    doc.writeAttribute(u"SizeOfView", list.SizeOfView);
-    doc.writeAttribute(u"ViewStartAt", list.ViewStartAt);
-    doc.writeAttribute(u"CursorPos", list.CursorPos);
-    doc.writeAttribute(u"Cycles", list.Cycles);
-    doc.writeAttribute(u"IsAutoInterval", list.IsAutoInterval ? 1 : 0);
-    doc.writeAttribute(u"Delay", list.Delay);
-    doc.writeAttribute(u"PlayMode", list.PlayMode);
+    doc.appendElement(u"List"sv);
+    doc.writeAttribute(u"SizeOfView"sv, list.SizeOfView);
+    doc.writeAttribute(u"ViewStartAt"sv, list.ViewStartAt);
+    doc.writeAttribute(u"CursorPos"sv, list.CursorPos);
+    doc.writeAttribute(u"Cycles"sv, list.Cycles);
+    doc.writeAttribute(u"IsAutoInterval"sv, list.IsAutoInterval ? 1 : 0);
+    doc.writeAttribute(u"Delay"sv, list.Delay);
+    doc.writeAttribute(u"PlayMode"sv, list.PlayMode);
     doc.descend();
     std::size_t count = std::min(list.items.size(), list.children.size());
     for (std::size_t i = 0; i < count; ++i) {
-        doc.appendElement(u"x");
-        doc.writeAttribute(u"ID", (long long)i);
-        doc.writeAttribute(u"t1", list.items[i]);
+        doc.appendElement(u"x"sv);
+        doc.writeAttribute(u"ID"sv, (long long)i);
+        doc.writeAttribute(u"t1"sv, list.items[i]);
         doc.descend();
         writeList(doc, list.children[i]);
         doc.ascend();
@@ -142,13 +144,13 @@ bool reserveItems(ListRecord& list, std::size_t count, bool exact, ReadLimits& l
 
 void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
     list.clear();
-    if (!doc.seekElement(u"List"))
+    if (!doc.seekElement(u"List"sv))
         return;
-    list.SizeOfView = profileInteger(doc.readAttribute(u"SizeOfView"));
-    list.ViewStartAt = profileInteger(doc.readAttribute(u"ViewStartAt"));
-    list.CursorPos = profileInteger(doc.readAttribute(u"CursorPos"));
+    list.SizeOfView = profileInteger(doc.readAttribute(u"SizeOfView"sv));
+    list.ViewStartAt = profileInteger(doc.readAttribute(u"ViewStartAt"sv));
+    list.CursorPos = profileInteger(doc.readAttribute(u"CursorPos"sv));
     list.Cycles = readField(doc, kCyclesRange, limits);
-    list.IsAutoInterval = profileInteger(doc.readAttribute(u"IsAutoInterval")) != 0;
+    list.IsAutoInterval = profileInteger(doc.readAttribute(u"IsAutoInterval"sv)) != 0;
     list.Delay = readField(doc, kDelayRange, limits);
     list.PlayMode = readField(doc, kPlayModeRange, limits);
     doc.descend();
@@ -159,11 +161,11 @@ void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
         // Items are numbered 0, 1, ... in the files this program writes: room for all of
         // them at once.
         reserveItems(list, doc.childCount(), true, limits);
-        while (!limits.exhausted && doc.seekElement(u"x")) {
-            long long index = profileInteger(doc.readAttribute(u"ID"));
+        while (!limits.exhausted && doc.seekElement(u"x"sv)) {
+            long long index = profileInteger(doc.readAttribute(u"ID"sv));
             if (index < 0)
                 continue;
-            std::u16string text = doc.readAttribute(u"t1");
+            std::u16string text = doc.readAttribute(u"t1"sv);
             std::size_t count = list.items.size();
             if (std::size_t(index) >= count) {
                 // Entries between the last one and index are created empty; they cost
@@ -217,6 +219,18 @@ void measureList(const ListRecord& list, std::size_t& chars, std::size_t& elemen
 } // namespace
 
 int profileInteger(std::u16string_view s) {
+    // Most values are a few plain digits.
+    if (!s.empty() && s.size() <= 9) {
+        unsigned v = 0;
+        unsigned bad = 0;
+        for (char16_t c : s) {
+            const unsigned d = unsigned(c) - u'0';
+            bad |= d > 9;
+            v = v * 10 + d;
+        }
+        if (!bad)
+            return int(v);
+    }
     std::size_t i = 0;
     while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\r' || s[i] == u'\n' ||
                             s[i] == u'\v' || s[i] == u'\f'))
@@ -257,10 +271,10 @@ void buildProfile(const ConfigStore& store, XmlDocument& doc) {
     doc.appendElement(store.modelName());
     doc.descend();
 
-    const std::pair<const char16_t*, const ListRecord*> libraries[] = {
-        {u"PredefinedCombo", &store.comboLibrary},
-        {u"PredefinedMacro", &store.macroLibrary},
-        {u"PredefinedEmu", &store.emulationLibrary},
+    const std::pair<std::u16string_view, const ListRecord*> libraries[] = {
+        {u"PredefinedCombo"sv, &store.comboLibrary},
+        {u"PredefinedMacro"sv, &store.macroLibrary},
+        {u"PredefinedEmu"sv, &store.emulationLibrary},
     };
     for (const auto& [name, list] : libraries) {
         doc.appendElement(name);
@@ -269,28 +283,28 @@ void buildProfile(const ConfigStore& store, XmlDocument& doc) {
         doc.ascend();
     }
 
-    doc.appendElement(u"BackgroundLightSettings");
+    doc.appendElement(u"BackgroundLightSettings"sv);
     doc.descend();
     for (int k = 1; k <= kKeys; ++k) {
-        doc.appendElement(u"AREA");
-        doc.writeAttribute(u"ID", k);
-        doc.writeAttribute(u"Red", store.lightTable[k][0]);
-        doc.writeAttribute(u"Green", store.lightTable[k][1]);
-        doc.writeAttribute(u"Blue", store.lightTable[k][2]);
+        doc.appendElement(u"AREA"sv);
+        doc.writeAttribute(u"ID"sv, k);
+        doc.writeAttribute(u"Red"sv, store.lightTable[k][0]);
+        doc.writeAttribute(u"Green"sv, store.lightTable[k][1]);
+        doc.writeAttribute(u"Blue"sv, store.lightTable[k][2]);
     }
     doc.ascend();
 
-    doc.appendElement(u"CurrentSettings");
+    doc.appendElement(u"CurrentSettings"sv);
     doc.descend();
     for (int k = 1; k <= kKeys; ++k) {
         for (int l = 0; l < 2; ++l) {
-            doc.appendElement(u"KEY");
-            doc.writeAttribute(u"ID", k);
-            doc.writeAttribute(u"Level", l);
-            doc.writeAttribute(u"Mode", store.keyMode[k][l]);
-            doc.writeAttribute(u"HWCode", store.keyHwCode[k][l]);
+            doc.appendElement(u"KEY"sv);
+            doc.writeAttribute(u"ID"sv, k);
+            doc.writeAttribute(u"Level"sv, l);
+            doc.writeAttribute(u"Mode"sv, store.keyMode[k][l]);
+            doc.writeAttribute(u"HWCode"sv, store.keyHwCode[k][l]);
             doc.descend();
-            doc.appendElement(u"ComboKey");
+            doc.appendElement(u"ComboKey"sv);
             doc.descend();
             writeList(doc, store.keyLists[k][l]);
             doc.ascend();
@@ -432,10 +446,10 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
     combo.SizeOfView = 6;
     macro.SizeOfView = 9;
     emulation.SizeOfView = 9;
-    const std::pair<const char16_t*, ListRecord*> libraries[] = {
-        {u"PredefinedCombo", &combo},
-        {u"PredefinedMacro", &macro},
-        {u"PredefinedEmu", &emulation},
+    const std::pair<std::u16string_view, ListRecord*> libraries[] = {
+        {u"PredefinedCombo"sv, &combo},
+        {u"PredefinedMacro"sv, &macro},
+        {u"PredefinedEmu"sv, &emulation},
     };
     for (const auto& [name, list] : libraries) {
         // Each search continues after the section found before; a section that is missing
@@ -450,11 +464,11 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
     // Colours and keys the file does not supply keep the values they had.
     int light[kKeys + 1][3];
     std::memcpy(light, store.lightTable, sizeof light);
-    if (doc.seekElement(u"BackgroundLightSettings")) {
+    if (doc.seekElement(u"BackgroundLightSettings"sv)) {
         found = true;
         doc.descend();
-        while (doc.seekElement(u"AREA")) {
-            int i = profileInteger(doc.readAttribute(u"ID"));
+        while (doc.seekElement(u"AREA"sv)) {
+            int i = profileInteger(doc.readAttribute(u"ID"sv));
             if (i < 0 || i > kKeys)
                 continue;
             for (int c = 0; c < 3; ++c)
@@ -464,12 +478,12 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
     }
 
     auto keys = std::make_unique<LoadedKeys>();
-    if (doc.seekElement(u"CurrentSettings")) {
+    if (doc.seekElement(u"CurrentSettings"sv)) {
         found = true;
         doc.descend();
-        while (doc.seekElement(u"KEY")) {
-            int k = profileInteger(doc.readAttribute(u"ID"));
-            int l = profileInteger(doc.readAttribute(u"Level"));
+        while (doc.seekElement(u"KEY"sv)) {
+            int k = profileInteger(doc.readAttribute(u"ID"sv));
+            int l = profileInteger(doc.readAttribute(u"Level"sv));
             if (k < 0 || k > kKeys || l < 0 || l > 1)
                 continue;
             keys->mode[k][l] = readField(doc, kModeRange, limits);
@@ -479,7 +493,7 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
             // Leave only what was entered, so that a damaged KEY cannot move the reading
             // of the keys after it to another level.
             doc.descend();
-            if (doc.seekElement(u"ComboKey")) {
+            if (doc.seekElement(u"ComboKey"sv)) {
                 doc.descend();
                 readList(doc, list, limits);
                 doc.ascend();

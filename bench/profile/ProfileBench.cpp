@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -287,22 +288,35 @@ BENCHMARK(BM_SaveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlBuildAndSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlBuildAndSafeSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Keeps the median CPU time of every benchmark so that the ratios can be printed at the end.
+// Shows the mean, median and spread of every benchmark's runs and keeps the CPU time of
+// each run for the ratios, which are given of the medians and of the best runs: what the
+// machine adds in a busy moment never makes code faster, so on a shared machine the best
+// of several interleaved runs is the steadier figure.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> cpuMs; // by name and argument, "BM_LoadProfile/1"
+    std::map<std::string, std::vector<double>> cpuMs; // by name and argument, "BM_LoadProfile/1"
 
     RatioReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" &&
-                !r.error_occurred)
-                cpuMs[r.run_name.function_name + "/" + r.run_name.args] =
-                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+        std::vector<Run> shown;
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate)
+                shown.push_back(r);
+            else if (!r.error_occurred)
+                cpuMs[r.run_name.function_name + "/" + r.run_name.args].push_back(
+                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3);
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 };
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 void printRatios(const RatioReporter& rep) {
     struct Pair {
@@ -317,9 +331,10 @@ void printRatios(const RatioReporter& rep) {
     };
     const char* sizes[2] = {"small", "large"};
     std::printf(
-        "\nCPU time, ours / pugixml (below 1.00: ours is faster)\n"
+        "\nCPU time, ours / pugixml (below 1.00: ours is faster), medians and best runs\n"
         "save*: the peer also flushes a temporary file and renames it, as saveProfile does\n");
-    std::printf("%-6s %-6s %12s %12s %8s\n", "", "", "ours ms", "pugixml ms", "ratio");
+    std::printf("%-6s %-6s %12s %12s %8s %12s %12s %8s\n", "", "", "ours ms", "pugixml ms", "ratio",
+                "best ours", "best peer", "ratio");
     for (const Pair& p : pairs)
         for (int i = 0; i < 2; ++i) {
             const std::string arg = "/" + std::to_string(i);
@@ -327,8 +342,11 @@ void printRatios(const RatioReporter& rep) {
             auto b = rep.cpuMs.find(p.peer + arg);
             if (a == rep.cpuMs.end() || b == rep.cpuMs.end())
                 continue;
-            std::printf("%-6s %-6s %12.3f %12.3f %8.2f\n", p.what, sizes[i], a->second, b->second,
-                        a->second / b->second);
+            const double ma = median(a->second), mb = median(b->second);
+            const double ba = *std::min_element(a->second.begin(), a->second.end());
+            const double bb = *std::min_element(b->second.begin(), b->second.end());
+            std::printf("%-6s %-6s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", p.what, sizes[i], ma,
+                        mb, ma / mb, ba, bb, ba / bb);
         }
 }
 
@@ -336,13 +354,12 @@ void printRatios(const RatioReporter& rep) {
 
 int main(int argc, char** argv) {
     // Several runs of every benchmark, interleaved, so that a busy moment of the machine
-    // does not decide a ratio; the medians are compared. Options given override these.
+    // does not decide a ratio. Options given override these.
     std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=7";
+    char repetitions[] = "--benchmark_repetitions=9";
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_display_aggregates_only=true";
-    char minTime[] = "--benchmark_min_time=0.3";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregates, minTime});
+    char minTime[] = "--benchmark_min_time=0.2";
+    args.insert(args.begin() + 1, {repetitions, interleave, minTime});
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

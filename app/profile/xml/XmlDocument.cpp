@@ -190,25 +190,35 @@ class Utf8Name {
 public:
     explicit Utf8Name(std::u16string_view s) {
         if (s.size() <= sizeof small_) {
-            std::size_t i = 0;
-            for (; i < s.size() && s[i] < 0x80; ++i)
+            unsigned any = 0;
+            std::uint8_t classes = 0;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                any |= s[i];
                 small_[i] = char(s[i]);
-            if (i == s.size()) {
-                view_ = std::string_view(small_, i);
+                classes |= byteClass(small_[i]);
+            }
+            if (any < 0x80) {
+                view_ = std::string_view(small_, s.size());
+                classes_ = classes;
                 return;
             }
         }
         nonAscii_ = appendWtf8(big_, s);
         view_ = big_;
+        for (char c : big_)
+            classes_ |= byteClass(c);
     }
     std::string_view view() const { return view_; }
     bool nonAscii() const { return nonAscii_; }
+    // What its bytes mean inside a tag, together (kSpace, kEquals, ...).
+    std::uint8_t classes() const { return classes_; }
 
 private:
     char small_[48];
     std::string big_;
     std::string_view view_;
     bool nonAscii_ = false;
+    std::uint8_t classes_ = 0;
 };
 
 // Appends value escaped for an attribute; true when it held anything but ASCII.
@@ -262,11 +272,8 @@ bool appendEscapedAttribute(std::string& out, std::u16string_view value) {
 
 // A name writeAttribute can write so that the tag still reads back as it did: one token
 // that the attribute scanner takes whole.
-bool isWritableAttributeName(std::string_view name) {
-    std::uint8_t classes = 0;
-    for (char c : name)
-        classes |= byteClass(c);
-    return !name.empty() && !(classes & (kSpace | kEquals | kSlash | kQuote | kGt));
+bool isWritableAttributeName(const Utf8Name& name) {
+    return !name.view().empty() && !(name.classes() & (kSpace | kEquals | kSlash | kQuote | kGt));
 }
 
 // The names of the open elements, kept from the first end tag that does not match the
@@ -433,14 +440,13 @@ std::u16string XmlDocument::releaseText() {
 }
 
 void XmlDocument::invalidate() {
-    if (text16Valid_ || text16_.capacity()) {
-        std::u16string().swap(text16_);
-        text16Valid_ = false;
-    }
-    if (recordsValid_ || records_.capacity()) {
-        std::vector<Element>().swap(records_);
-        recordsValid_ = false;
-    }
+    if (!viewsMade_)
+        return;
+    std::u16string().swap(text16_);
+    text16Valid_ = false;
+    std::vector<Element>().swap(records_);
+    recordsValid_ = false;
+    viewsMade_ = false;
 }
 
 void XmlDocument::rewind() {
@@ -458,7 +464,7 @@ const std::u16string& XmlDocument::text() const {
     if (!text16Valid_) {
         text16_.clear();
         appendUtf16(text16_, buf_);
-        text16Valid_ = true;
+        text16Valid_ = viewsMade_ = true;
     }
     return text16_;
 }
@@ -611,7 +617,7 @@ const XmlDocument::Element& XmlDocument::element(int index) const {
                                      : std::uint32_t(kEmptyElement);
             open.push_back(r);
         }
-        recordsValid_ = true;
+        recordsValid_ = viewsMade_ = true;
     }
     return records_[std::size_t(index)];
 }
@@ -1063,10 +1069,19 @@ void XmlDocument::startAttributeCache() const {
         }
         if (c.record < 0 || c.overflow || c.empty != empty)
             continue;
-        // The same start tag text as a kept one reads the same.
+        // The same start tag text as a kept one reads the same. Tags that differ mostly
+        // differ early (an ID), which eight bytes tell without a call.
         const std::size_t length = c.end + (c.empty ? 2 : 1) - c.start;
-        if ((empty ? limit - start != length : start + length > limit) ||
-            std::memcmp(t + start, t + c.start, length) != 0)
+        if (empty ? limit - start != length : start + length > limit)
+            continue;
+        if (length >= 16) {
+            std::uint64_t a, b;
+            std::memcpy(&a, t + start + 8, 8);
+            std::memcpy(&b, t + c.start + 8, 8);
+            if (a != b)
+                continue;
+        }
+        if (std::memcmp(t + start, t + c.start, length) != 0)
             continue;
         const std::int64_t delta = std::int64_t(start) - std::int64_t(c.start);
         auto move = [&](std::uint32_t& v) { v = std::uint32_t(std::int64_t(v) + delta); };
@@ -1178,17 +1193,14 @@ std::u16string XmlDocument::readAttribute(std::u16string_view name) const {
         const AttributeSpan& s = c.spans[c.next];
         if (s.nameEnd - s.nameStart == name.size() && equalAscii(buf_.data() + s.nameStart, name)) {
             ++c.next;
+            const char* v = buf_.data() + s.valueStart + 1;
             const std::size_t length = s.valueEnd - s.valueStart - 2;
-            if (s.quoted && length <= 8) {
-                const char* v = buf_.data() + s.valueStart + 1;
-                char16_t units[8];
+            if (s.quoted && length <= 7) {
                 unsigned special = 0;
-                for (std::size_t k = 0; k < length; ++k) {
+                for (std::size_t k = 0; k < length; ++k)
                     special |= (std::uint8_t(v[k]) & 0x80u) | (v[k] == '&');
-                    units[k] = char16_t(std::uint8_t(v[k]));
-                }
                 if (!special)
-                    return std::u16string(units, length);
+                    return std::u16string(v, v + length);
             }
             return readAttributeValue(s);
         }
@@ -1277,48 +1289,62 @@ bool XmlDocument::writeAttributeValue(std::u16string_view name, std::string_view
         return false;
     const Utf8Name n(name);
     const std::string_view nameBytes = n.view();
-    if (!isWritableAttributeName(nameBytes))
+    if (!isWritableAttributeName(n))
         return false;
     AttributeSpan s;
     int cached;
     std::size_t end;
-    const bool found = findAttribute(name, s, cached, end);
+    const char* t = buf_.data();
+    const bool found = findAttributeBy(
+        [&](const AttributeSpan& x) {
+            return x.nameEnd - x.nameStart == nameBytes.size() &&
+                   equalBytes(t + x.nameStart, nameBytes);
+        },
+        s, cached, end);
     AttributeCache& cache = attributeCache();
     attributes_[1 - activeCache_].record = -1; // its offsets are about to move
 
     // What goes in: the quoted value, with "=" after a name that had none, or the whole
     // attribute at the end of the tag (before "/>" or ">").
-    char buffer[256];
-    std::string big;
-    const std::size_t pieceSize =
-        (found ? (s.hasValue ? 0 : 1) : nameBytes.size() + 2) + value.size() + 2;
-    char* piece = pieceSize <= sizeof buffer ? buffer : (big.resize(pieceSize), big.data());
-    std::size_t k = 0;
     std::size_t at;
     std::size_t removed = 0;
+    std::size_t k = value.size() + 2;
     if (found) {
         if (s.hasValue) {
             at = s.valueStart;
             removed = s.valueEnd - s.valueStart;
         } else {
             at = s.nameEnd;
-            piece[k++] = '=';
+            ++k;
         }
     } else {
         at = end;
-        piece[k++] = ' ';
-        std::memcpy(piece + k, nameBytes.data(), nameBytes.size());
-        k += nameBytes.size();
-        piece[k++] = '=';
+        k += nameBytes.size() + 2;
     }
-    piece[k++] = '"';
-    std::memcpy(piece + k, value.data(), value.size());
-    k += value.size();
-    piece[k++] = '"';
     const std::ptrdiff_t delta = std::ptrdiff_t(k) - std::ptrdiff_t(removed);
     if (delta > 0 && buf_.size() + std::size_t(delta) > kMaxTextLength)
         return false;
-    buf_.replace(at, removed, piece, k);
+    // Room made in place (only what follows moves: a few closing tags where a writer adds
+    // attributes), then filled.
+    if (removed == 0)
+        buf_.insert(at, k, ' ');
+    else
+        buf_.replace(at, removed, k, ' ');
+    char* piece = buf_.data() + at;
+    std::size_t w = 0;
+    auto put = [&](std::string_view text) {
+        for (char c : text)
+            piece[w++] = c;
+    };
+    if (!found) {
+        piece[w++] = ' ';
+        put(nameBytes);
+    }
+    if (!found || !s.hasValue)
+        piece[w++] = '=';
+    piece[w++] = '"';
+    put(value);
+    piece[w++] = '"';
     nonAscii_ |= valueNonAscii || n.nonAscii();
 
     // The tag grew or shrank: the element's own limit moves, its ancestors' limits move,
@@ -1397,6 +1423,16 @@ bool XmlDocument::appendElement(std::u16string_view name) {
         out += nameBytes;
         out += "/>\r\n";
     };
+    auto fill = [&](char* d) {
+        d[0] = '<';
+        std::size_t w = 1;
+        for (char c : nameBytes)
+            d[w++] = c;
+        d[w] = '/';
+        d[w + 1] = '>';
+        d[w + 2] = '\r';
+        d[w + 3] = '\n';
+    };
     // After an element the insertion goes behind the line break that follows it.
     auto afterLineBreak = [&](std::size_t p) {
         if (p + 1 < buf_.size() && buf_[p] == '\r' && buf_[p + 1] == '\n')
@@ -1406,14 +1442,8 @@ bool XmlDocument::appendElement(std::u16string_view name) {
         return p;
     };
     auto insertPiece = [&](std::size_t at) {
-        if (at == buf_.size()) {
-            piece(buf_);
-        } else {
-            std::string text;
-            text.reserve(added);
-            piece(text);
-            buf_.insert(at, text);
-        }
+        buf_.insert(at, added, ' ');
+        fill(buf_.data() + at);
     };
 
     const std::int32_t parent = parent_;
@@ -1470,5 +1500,16 @@ bool XmlDocument::appendElement(std::u16string_view name) {
     insertRecord(index, {std::uint32_t(at), std::uint32_t(at + added - 2)});
     current_ = std::int32_t(index);
     child_ = 0;
+    if (!(n.classes() & (kSpace | kSlash | kGt | kQuote)) && !nameBytes.empty()) {
+        // A plain name: the new tag has no attributes yet, as reading it would find.
+        AttributeCache& c = attributeCache();
+        c.record = current_;
+        c.start = std::uint32_t(at);
+        c.end = std::uint32_t(at + 1 + nameBytes.size());
+        c.empty = true;
+        c.overflow = c.toGt = false;
+        c.clean = c.distinct = true;
+        c.count = c.next = 0;
+    }
     return true;
 }

@@ -277,6 +277,7 @@ private:
     mutable bool text16Valid_ = false;
     mutable std::vector<Element> records_;
     mutable bool recordsValid_ = false;
+    mutable bool viewsMade_ = false; // either of the two has been made
     mutable AttributeCache attributes_[2];
     mutable int activeCache_ = 0; // the one of the current element
     AttributeCache& attributeCache() const { return attributes_[activeCache_]; }
