@@ -387,6 +387,13 @@ bool ConfigStore::loadProfile(const std::filesystem::path& path) {
 
 namespace {
 
+// The name of the tag that begins at text[at] ("<").
+std::string_view nameAt(std::string_view text, std::size_t at) {
+    const std::size_t nameEnd = text.find_first_of(" \t\r\n/>", at + 1);
+    return text.substr(at + 1, nameEnd == std::string_view::npos ? std::string_view::npos
+                                                                 : nameEnd - at - 1);
+}
+
 // The name of a root the parser does not take for an element (a model name, which begins
 // with a digit) that the text opens and never closes: the end of such a file, with the end
 // of whatever section was being written, is missing. Empty when there is none.
@@ -398,9 +405,7 @@ std::u16string rootLeftOpen(std::string_view text) {
     if (at == std::string_view::npos || at + 1 >= text.size() || text[at + 1] < '0' ||
         text[at + 1] > '9')
         return {};
-    const std::size_t nameEnd = text.find_first_of(" \t\r\n/>", at + 1);
-    const std::string_view name = text.substr(
-        at + 1, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - at - 1);
+    const std::string_view name = nameAt(text, at);
     const std::string end = "</" + std::string(name) + ">";
     // Where a complete file has it: near its end.
     const std::size_t tail = text.size() > at + 256 ? text.size() - 256 : at;
@@ -413,11 +418,13 @@ std::u16string rootLeftOpen(std::string_view text) {
 // The outermost element the text ends inside; empty when every element was closed. The
 // parser closes what is still open at the end as unended and moves it to the top level,
 // where an element that only a mismatched end tag closed never stands (that end tag's
-// element is its parent): so these are exactly the unended elements at the top.
+// element is its parent): so these are exactly the unended elements at the top. (Read
+// from the document's own text: the full records and UTF-16 text would cost a hostile
+// file's load several times its size.)
 std::u16string leftOpenAtEnd(const XmlDocument& doc) {
     for (int e = doc.firstTopElement(); e; e = doc.nextTopElement(e))
         if (doc.elementFlags(e) & XmlDocument::kUnended)
-            return std::u16string(doc.elementName(e));
+            return XmlDocument::utf16(nameAt(doc.utf8Text(), doc.elementOffset(e)));
     return {};
 }
 

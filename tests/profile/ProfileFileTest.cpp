@@ -583,7 +583,12 @@ TEST_F(LoadTest, ListsFarLargerInMemoryThanTheirFileAreRefused) {
     tiny += "</List>\r\n";
     written += "</List>\r\n";
     auto before = smallStore();
-    EXPECT_FALSE(load(file(settings(key(9, 0, 3, 0, tiny)))));
+    writeFile(dir.path() / "t.pro", file(settings(key(9, 0, 3, 0, tiny))));
+    const ProfileLoad report = loadProfileFile(*store, dir.path() / "t.pro");
+    EXPECT_EQ(report.fault, ProfileFault::TooManyItems);
+    EXPECT_EQ(profileLoadReason(report).en,
+              "not a valid profile: its lists would take far more memory than a profile of its "
+              "size needs");
     expectSameProfile(*before, *store);
     ASSERT_TRUE(load(file(settings(key(9, 0, 3, 0, written)))));
     ASSERT_EQ(store->keyLists[9][0].items.size(), std::size_t(count));
