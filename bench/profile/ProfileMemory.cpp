@@ -1,8 +1,8 @@
 // Peak memory of loading a profile, per kind of input: the largest real profile and files
 // made to cost as much memory as possible per byte (tiny elements, tiny attributes, deep
-// nesting, tiny list items, and deep nesting under a flood of stray end tags). Every load
-// runs in a fresh process of its own, which reports its peak resident size (getrusage);
-// a process that loads nothing gives the constant part.
+// nesting, tiny list items, numbers out of range, and deep nesting under a flood of stray
+// end tags). Every load runs in a fresh process of its own, which reports its peak resident
+// size (getrusage); a process that loads nothing gives the constant part.
 //
 //     bench-profile-memory [MB]     inputs of about MB megabytes each (default 48)
 
@@ -132,6 +132,13 @@ int main(int argc, char** argv) {
         kDecl + "<PredefinedMacro>\r\n<List SizeOfView=\"9\">\r\n",
         [](std::string& s, std::size_t i) { s += "<x ID=\"" + std::to_string(i) + "\"/>"; },
         "</List>\r\n</PredefinedMacro>\r\n");
+    // Colours out of range: every number is clamped and reported.
+    writeFile(
+        add("out-of-range numbers", "clamped.pro"), size, kDecl + "<BackgroundLightSettings>\r\n",
+        [](std::string& s, std::size_t) {
+            s += "<AREA ID=\"1\" Red=\"-1\" Green=\"-1\" Blue=\"-1\"/>";
+        },
+        "</BackgroundLightSettings>\r\n");
     // Half the file opens elements of different names, the other half is end tags that
     // match none of them.
     writeFile(
@@ -158,8 +165,7 @@ int main(int argc, char** argv) {
         const Measure m = measure(self, k.file.string());
         const double peakMb = m.peakKb / 1024.0;
         std::printf("%-34s %9.1f %9.1f %8.2f %8.2f%s\n", k.name, fileMb, peakMb, peakMb / fileMb,
-                    (peakMb - base.peakKb / 1024.0) / fileMb,
-                    m.loaded ? "" : "  (no profile data)");
+                    (peakMb - base.peakKb / 1024.0) / fileMb, m.loaded ? "" : "  (not loaded)");
     }
     return 0;
 }
