@@ -186,8 +186,8 @@ private:
     // at or after its limit. Record 0 is the document; its limit is the indexed length.
     struct Node {
         std::uint32_t a = 0; // start | kUnendedBit
-        std::uint32_t b =
-            0; // limit | kEndTagBit; while parsing an open element, parent | both bits
+        // limit | kEndTagBit; while parsing an open element, parent | both bits
+        std::uint32_t b = 0;
     };
     static constexpr std::uint32_t kUnendedBit = 0x80000000u; // in a: no end tag was found
     static constexpr std::uint32_t kEndTagBit = 0x80000000u;  // in b: limit is the end tag
