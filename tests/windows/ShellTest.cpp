@@ -307,6 +307,25 @@ TEST(Resources, DataIsTakenFromBesideTheProgramFirstThenFromTheInstalledFolder) 
     EXPECT_EQ(path("QORVANTRES"), bin + QStringLiteral("/QORVANTRES"));
 }
 
+// Pictures are decoded when first asked for or while the program waits; either way each is
+// decoded once and reads the same, and a picture of no model stays empty.
+TEST(Resources, PicturesDecodedAheadAreTheOnesAskedFor) {
+    AppResources asked;
+    asked.loadPictures(1, AppResources::defaultPackDir());
+    AppResources ahead;
+    ahead.loadPictures(1, AppResources::defaultPackDir());
+    const QImage first = ahead.image(101); // asked for before the rest
+    std::size_t decoded = 0;
+    while (ahead.decodeNextPicture())
+        ++decoded;
+    EXPECT_EQ(decoded + 1, imageIdsForModel(1).size());
+    EXPECT_FALSE(ahead.decodeNextPicture());
+    for (int id : imageIdsForModel(1))
+        EXPECT_TRUE(ahead.image(id) == asked.image(id)) << "picture " << id;
+    EXPECT_TRUE(ahead.image(101) == first);
+    EXPECT_TRUE(ahead.image(99999).isNull());
+}
+
 TEST(Resources, PackHoldsEveryPictureOfEveryModelAtTheWindowSize) {
     for (int model : {0, 2, 3, 4}) {
         AppResources res;
