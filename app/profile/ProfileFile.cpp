@@ -99,7 +99,7 @@ constexpr FieldRange kPlayModeRange = {u"PlayMode", 0, 2};
 
 // The attribute of the current element as a number of its field.
 int readField(XmlDocument& doc, const FieldRange& field, ReadLimits& limits) {
-    const int value = profileInteger(doc.readAttribute(field.name));
+    const int value = doc.readAttributeNumber(field.name, profileInteger);
     if (value >= field.low && value <= field.high)
         return value;
     const int taken = std::clamp(value, field.low, field.high);
@@ -146,11 +146,11 @@ void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
     list.clear();
     if (!doc.seekElement(u"List"sv))
         return;
-    list.SizeOfView = profileInteger(doc.readAttribute(u"SizeOfView"sv));
-    list.ViewStartAt = profileInteger(doc.readAttribute(u"ViewStartAt"sv));
-    list.CursorPos = profileInteger(doc.readAttribute(u"CursorPos"sv));
+    list.SizeOfView = doc.readAttributeNumber(u"SizeOfView"sv, profileInteger);
+    list.ViewStartAt = doc.readAttributeNumber(u"ViewStartAt"sv, profileInteger);
+    list.CursorPos = doc.readAttributeNumber(u"CursorPos"sv, profileInteger);
     list.Cycles = readField(doc, kCyclesRange, limits);
-    list.IsAutoInterval = profileInteger(doc.readAttribute(u"IsAutoInterval"sv)) != 0;
+    list.IsAutoInterval = doc.readAttributeNumber(u"IsAutoInterval"sv, profileInteger) != 0;
     list.Delay = readField(doc, kDelayRange, limits);
     list.PlayMode = readField(doc, kPlayModeRange, limits);
     doc.descend();
@@ -162,7 +162,7 @@ void readList(XmlDocument& doc, ListRecord& list, ReadLimits& limits) {
         // them at once.
         reserveItems(list, doc.childCount(), true, limits);
         while (!limits.exhausted && doc.seekElement(u"x"sv)) {
-            long long index = profileInteger(doc.readAttribute(u"ID"sv));
+            long long index = doc.readAttributeNumber(u"ID"sv, profileInteger);
             if (index < 0)
                 continue;
             std::u16string text = doc.readAttribute(u"t1"sv);
@@ -475,7 +475,7 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
         found = true;
         doc.descend();
         while (doc.seekElement(u"AREA"sv)) {
-            int i = profileInteger(doc.readAttribute(u"ID"sv));
+            int i = doc.readAttributeNumber(u"ID"sv, profileInteger);
             if (i < 0 || i > kKeys)
                 continue;
             for (int c = 0; c < 3; ++c)
@@ -489,8 +489,8 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
         found = true;
         doc.descend();
         while (doc.seekElement(u"KEY"sv)) {
-            int k = profileInteger(doc.readAttribute(u"ID"sv));
-            int l = profileInteger(doc.readAttribute(u"Level"sv));
+            int k = doc.readAttributeNumber(u"ID"sv, profileInteger);
+            int l = doc.readAttributeNumber(u"Level"sv, profileInteger);
             if (k < 0 || k > kKeys || l < 0 || l > 1)
                 continue;
             keys->mode[k][l] = readField(doc, kModeRange, limits);

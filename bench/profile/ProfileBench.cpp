@@ -11,6 +11,7 @@
 #include "BenchProfiles.h"
 
 #include "app/config/ConfigStore.h"
+#include "app/config/Utf8.h"
 
 #include "Files.h"
 #include "TempDir.h"
@@ -92,29 +93,32 @@ void BM_SaveProfile(benchmark::State& state) {
 
 // --- pugixml -------------------------------------------------------------------------------
 
-// What the walk produces from a "List": the same data the profile reader keeps.
-struct PeerList {
-    int attrs[7] = {};
-    std::vector<std::string> items;
-    std::vector<PeerList> children;
-};
-
 const char* const kListAttributes[7] = {"SizeOfView",     "ViewStartAt", "CursorPos", "Cycles",
                                         "IsAutoInterval", "Delay",       "PlayMode"};
 
-void walkList(const pugi::xml_node& parent, PeerList& out) {
+// The walk fills the store's own list type, texts in UTF-16 as the store keeps them, so the
+// peer ends with the data a load leaves in the store.
+void walkList(const pugi::xml_node& parent, ListRecord& out) {
     pugi::xml_node list = parent.child("List");
     if (!list)
         return;
+    int attrs[7];
     for (int i = 0; i < 7; ++i)
-        out.attrs[i] = list.attribute(kListAttributes[i]).as_int();
+        attrs[i] = list.attribute(kListAttributes[i]).as_int();
+    out.SizeOfView = attrs[0];
+    out.ViewStartAt = attrs[1];
+    out.CursorPos = attrs[2];
+    out.Cycles = attrs[3];
+    out.IsAutoInterval = attrs[4] != 0;
+    out.Delay = attrs[5];
+    out.PlayMode = attrs[6];
     for (pugi::xml_node x = list.child("x"); x; x = x.next_sibling("x")) {
         std::size_t id = std::size_t(x.attribute("ID").as_int());
         if (id >= out.items.size()) {
             out.items.resize(id + 1);
             out.children.resize(id + 1);
         }
-        out.items[id] = x.attribute("t1").as_string();
+        out.items[id] = fromUtf8(x.attribute("t1").as_string());
         walkList(x, out.children[id]);
     }
 }
@@ -126,7 +130,7 @@ void BM_PugixmlParseAndWalk(benchmark::State& state) {
         pugi::xml_document doc;
         doc.load_file(f.peer[i].c_str());
         pugi::xml_node root = doc.child(kPeerRoot);
-        PeerList libs[3];
+        ListRecord libs[3];
         const char* sections[3] = {"PredefinedCombo", "PredefinedMacro", "PredefinedEmu"};
         for (int s = 0; s < 3; ++s)
             walkList(root.child(sections[s]), libs[s]);
@@ -139,7 +143,7 @@ void BM_PugixmlParseAndWalk(benchmark::State& state) {
             light[id][1] = a.attribute("Green").as_int();
             light[id][2] = a.attribute("Blue").as_int();
         }
-        std::vector<PeerList> keys(218);
+        std::vector<ListRecord> keys(218);
         int modes[218] = {};
         for (pugi::xml_node k : root.child("CurrentSettings").children("KEY")) {
             int id = k.attribute("ID").as_int();

@@ -324,6 +324,54 @@ TEST(XmlDocumentTest, ReadAttributeTakesEveryQuotingStyle) {
     EXPECT_FALSE(doc.writeAttribute(u"one", u"x"));
 }
 
+TEST(XmlDocumentTest, NumbersReadAsTheirTextsRead) {
+    // One to nine plain digits are read from the text itself; every other value reaches the
+    // parser as readAttribute gives it.
+    static std::u16string handed;
+    static bool parsed;
+    auto parse = [](std::u16string_view text) {
+        handed = text;
+        parsed = true;
+        return -7;
+    };
+    const struct {
+        const char16_t* attribute;
+        int expected;
+    } cases[] = {
+        {u"v='0'", 0},
+        {u"v=\"42\"", 42},
+        {u"v=\"007\"", 7},
+        {u"v=\"999999999\"", 999999999},
+        {u"v=\"1234567890\"", -7},
+        {u"v=\"\"", -7},
+        {u"v=\" 5\"", -7},
+        {u"v=\"&#53;\"", -7},
+        {u"v=\"5&amp;\"", -7},
+        {u"v=\"-3\"", -7},
+        {u"v=3", -7},
+        {u"v=\"\u0663\"", -7},
+        {u"v", -7},
+        {u"w=\"1\"", -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::string(c.attribute,
+                                    c.attribute + std::char_traits<char16_t>::length(c.attribute)));
+        XmlDocument doc;
+        doc.loadText(u"<a " + std::u16string(c.attribute) + u" z=\"1\"/>");
+        ASSERT_TRUE(doc.seekElement(u"a"));
+        handed = u"unset";
+        parsed = false;
+        EXPECT_EQ(doc.readAttributeNumber(u"v", parse), c.expected);
+        EXPECT_EQ(parsed, c.expected == -7);
+        if (parsed) // the same text, read after the number as before it
+            EXPECT_EQ(handed, doc.readAttribute(u"v"));
+        // In order and out of order the reads agree.
+        EXPECT_EQ(doc.readAttributeNumber(u"z", parse), 1);
+        EXPECT_EQ(doc.readAttributeNumber(u"v", parse), c.expected);
+    }
+}
+
 TEST(XmlDocumentTest, WriteAttributeReplacesInPlaceAndKeepsTheIndexRight) {
     XmlDocument doc;
     doc.loadText(u"<r>\r\n<a v='1' w=\"2\"><k/></a>\r\n<b v=\"2\"/>\r\n</r>\r\n");

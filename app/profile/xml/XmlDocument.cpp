@@ -1183,34 +1183,65 @@ bool XmlDocument::findAttribute(std::u16string_view name, AttributeSpan& span, i
     return findAttributeBy(exact, span, cached, end);
 }
 
-std::u16string XmlDocument::readAttribute(std::u16string_view name) const {
+bool XmlDocument::locateAttribute(std::u16string_view name, AttributeSpan& span) const {
     if (!current_)
-        return {};
+        return false;
     AttributeCache& c = attributeCache();
     if (c.record == current_ && c.distinct && c.next < c.count) {
         // The attribute after the one read last, as a reader going through them in order
-        // asks for; a short plain value is widened as it stands.
+        // asks for.
         const AttributeSpan& s = c.spans[c.next];
         if (s.nameEnd - s.nameStart == name.size() && equalAscii(buf_.data() + s.nameStart, name)) {
             ++c.next;
-            const char* v = buf_.data() + s.valueStart + 1;
-            const std::size_t length = s.valueEnd - s.valueStart - 2;
-            if (s.quoted && length <= 7) {
-                unsigned special = 0;
-                for (std::size_t k = 0; k < length; ++k)
-                    special |= (std::uint8_t(v[k]) & 0x80u) | (v[k] == '&');
-                if (!special)
-                    return std::u16string(v, v + length);
-            }
-            return readAttributeValue(s);
+            span = s;
+            return true;
         }
     }
-    AttributeSpan s;
     int cached;
     std::size_t end;
-    if (!findAttribute(name, s, cached, end))
+    return findAttribute(name, span, cached, end);
+}
+
+std::u16string XmlDocument::readAttribute(std::u16string_view name) const {
+    AttributeSpan s;
+    if (!locateAttribute(name, s))
         return {};
+    if (s.quoted) {
+        // A short plain value is widened as it stands.
+        const char* v = buf_.data() + s.valueStart + 1;
+        const std::size_t length = s.valueEnd - s.valueStart - 2;
+        if (length <= 7) {
+            unsigned special = 0;
+            for (std::size_t k = 0; k < length; ++k)
+                special |= (std::uint8_t(v[k]) & 0x80u) | (v[k] == '&');
+            if (!special)
+                return std::u16string(v, v + length);
+        }
+    }
     return readAttributeValue(s);
+}
+
+int XmlDocument::readAttributeNumber(std::u16string_view name,
+                                     int (*parse)(std::u16string_view)) const {
+    AttributeSpan s;
+    if (!locateAttribute(name, s))
+        return parse({});
+    if (s.quoted) {
+        const char* v = buf_.data() + s.valueStart + 1;
+        const std::size_t length = s.valueEnd - s.valueStart - 2;
+        if (length >= 1 && length <= 9) {
+            unsigned value = 0;
+            unsigned bad = 0;
+            for (std::size_t k = 0; k < length; ++k) {
+                const unsigned d = unsigned(std::uint8_t(v[k])) - unsigned('0');
+                bad |= d > 9;
+                value = value * 10 + d;
+            }
+            if (!bad)
+                return int(value);
+        }
+    }
+    return parse(readAttributeValue(s));
 }
 
 std::u16string XmlDocument::readAttributeValue(const AttributeSpan& s) const {

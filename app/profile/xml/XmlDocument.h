@@ -97,6 +97,10 @@ public:
 
     // Unescaped value of the current element's attribute; empty when there is none.
     std::u16string readAttribute(std::u16string_view name) const;
+    // The same attribute read as a number: a value of one to nine plain decimal digits is
+    // read straight from the document's text; any other value (and none) is handed to parse
+    // as readAttribute would give it.
+    int readAttributeNumber(std::u16string_view name, int (*parse)(std::u16string_view)) const;
     // Sets or adds an attribute of the current element; false without a current element.
     bool writeAttribute(std::u16string_view name, std::u16string_view value);
     bool writeAttribute(std::u16string_view name, long long value);
@@ -256,6 +260,8 @@ private:
     void startAttributeCache() const;
     bool writeAttributeValue(std::u16string_view name, std::string_view value, bool nonAscii);
     std::u16string readAttributeValue(const AttributeSpan& span) const;
+    // The current element's attribute of that name, the next one in order found first.
+    bool locateAttribute(std::u16string_view name, AttributeSpan& span) const;
     // Moves every record from index first on by delta, and the limits of the element being
     // visited and its ancestors (their content grew).
     void shiftRecords(std::size_t first, std::ptrdiff_t delta);
