@@ -2,7 +2,7 @@
 // WriteKeys: colours on the scale, pixels of the keys and the legend on both layouts, the
 // switches in both languages, and the keys a keyboard keeps otherwise named to the user.
 
-#include "WindowTestSupport.h"
+#include "MainWindowFixture.h"
 
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/Heatmap.h"
@@ -25,31 +25,19 @@ int distance(const QColor& a, const QColor& b) {
            std::abs(a.blue() - b.blue());
 }
 
-class Heatmap : public WindowFixture {
+class Heatmap : public MainWindowFixture {
 protected:
-    void TearDown() override {
-        dlg.reset();
-        WindowFixture::TearDown();
-    }
     void makeWindow(int model, int screenHeight = 600) {
         dlg.reset();
         setUpKeyboard(model);
         fakeDesktop->screenHeight = screenHeight;
-        dlg = std::make_unique<CZT40Dlg>(*store);
-        ASSERT_TRUE(dlg->setUp());
-    }
-    void click(int id) {
-        SkinButton* b = dlg->record(id);
-        ASSERT_NE(b, nullptr) << id;
-        dlg->clickAt(centre(*b));
+        MainWindowFixture::makeWindow();
     }
     // A pixel in the lower left of a key, where its colour is strongest and no count is.
     QColor keyPixel(const QImage& frame, int key) {
         const SkinButton* b = dlg->record(99 + key);
         return frame.pixelColor(b->rect.left + 6, b->rect.bottom - 7);
     }
-
-    std::unique_ptr<CZT40Dlg> dlg;
 };
 
 } // namespace

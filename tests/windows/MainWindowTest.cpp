@@ -2,8 +2,8 @@
 // with every dialog answered from a script.
 
 #include "Files.h"
+#include "MainWindowFixture.h"
 #include "StoreBuilders.h"
-#include "WindowTestSupport.h"
 
 #include "app/windows/main/CZT40Dlg.h"
 #include "app/windows/main/MainRecords.h"
@@ -20,28 +20,13 @@
 
 namespace {
 
-class MainWindow : public WindowFixture {
+class MainWindow : public MainWindowFixture {
 protected:
     void SetUp() override {
-        WindowFixture::SetUp();
+        MainWindowFixture::SetUp();
         makeWindow();
     }
-    void TearDown() override {
-        dlg.reset();
-        WindowFixture::TearDown();
-    }
-    void makeWindow() {
-        dlg = std::make_unique<CZT40Dlg>(*store);
-        ASSERT_TRUE(dlg->setUp());
-    }
-    void click(int id) {
-        SkinButton* b = dlg->record(id);
-        ASSERT_NE(b, nullptr) << id;
-        dlg->clickAt(centre(*b));
-    }
     QString profile(const char* name) { return tmp.filePath(QString::fromLatin1(name)); }
-
-    std::unique_ptr<CZT40Dlg> dlg;
 };
 
 } // namespace
