@@ -232,7 +232,8 @@ struct SimulatorBackend::State {
                 break;
             const int layer = b[kRecordLayerByte], key = b[kRecordKeyByte],
                       kind = b[kRecordKindByte];
-            if (layer < 1 || layer > kLayerCount || key < 1 || key > kKeyCount || kind > 4)
+            if (layer < 1 || layer > kLayerCount || key < 1 || key > kKeyCount ||
+                kind > kMacroKindLast)
                 break;
             const int slot = (layer - 1) * kKeyCount + key - 1;
             std::vector<std::uint8_t> rec(b.begin(), b.end());

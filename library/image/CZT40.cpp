@@ -91,33 +91,6 @@ bool CZT40::writeDefinitions(WindowHandle window) {
     return transport->sendBody(end.data());
 }
 
-namespace {
-
-// Whether a report of a definition read is a record the keyboard can have sent: the record
-// marker, a real slot, a known kind and no more codes than the record holds. Anything else
-// means the keyboard does not speak the protocol (or something else answers), and nothing
-// it sends can be trusted.
-bool isDefinitionRecord(const Body& body) {
-    if (body[0] != 0x00 || body[kCodeByte] != kDefRecord)
-        return false;
-    if (slotOf(body[kRecordLayerByte], body[kRecordKeyByte]) < 0)
-        return false;
-    switch (body[kRecordKindByte]) {
-    case 0:
-        return body[kNormalHeaderSize - 1] <= kNormalMaxCodes;
-    case 1:
-        return body[kContinuousHeaderSize - 1] <= kContinuousMaxCodes;
-    case 2:
-    case 3:
-    case 4:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 bool CZT40::readDefinitions(WindowHandle window) {
     if (transport)
         transport->discardPendingInput();
@@ -135,11 +108,18 @@ bool CZT40::readDefinitions(WindowHandle window) {
             return false;
         if (body[kDefinitionReadEndByte] == kDefEnd)
             return true;
-        if (!isDefinitionRecord(body))
-            return refuse();
+        // The keyboard may send other reports on this interface while it answers (status,
+        // keys); they are not part of the answer.
+        if (body[kCodeByte] != kDefRecord)
+            continue;
         const int layer = body[kRecordLayerByte];
         const int key = body[kRecordKeyByte];
         const int kind = body[kRecordKindByte];
+        const int s = slotOf(layer, key);
+        // A record for no slot of the image, or of a kind no class reads, has nowhere to
+        // go: it is passed over, and the slots keep what they hold.
+        if (s < 0 || kind > kMacroKindLast)
+            continue;
         std::unique_ptr<CKeyDefine> def;
         if (kind == 0) {
             def = std::make_unique<CNormalKeyDefine>(key, layer, 0);
@@ -159,14 +139,14 @@ bool CZT40::readDefinitions(WindowHandle window) {
                 if (!transport->receiveBody(chunk))
                     return false;
                 // Every chunk of a macro repeats the record's header; a report that does not
-                // is no part of this macro (a length that claims more than was sent).
+                // is no part of this macro (a length that claims more than was sent), and
+                // joining it would store another record's bytes as this macro's items.
                 if (std::memcmp(chunk, body.data(), kMacroHeaderSize) != 0)
                     return refuse();
             }
             def = std::make_unique<CMacroKeyDefine>(key, layer, kind);
             def->decode(joined.data(), kChunk, kChunk * chunks);
         }
-        const int s = slotOf(layer, key);
         setDefinition(s, std::move(def));
         postMessage(window, kMsgProgress, static_cast<std::uintptr_t>(s), 0);
     }
@@ -208,16 +188,18 @@ bool CZT40::readPieces(std::uint8_t request, std::uint8_t marker, std::uint8_t* 
     for (std::size_t reports = 0; reports < kMaxPieceReadReports; ++reports) {
         if (!transport->receiveBody(body.data()))
             return false;
-        // An answer is the whole table or, from a keyboard with nothing to tell, nothing at
-        // all; part of it would leave old bytes looking like new ones.
+        // The end may come before the whole table (or at once): what was not sent keeps
+        // its bytes.
         if (body[kCodeByte] == kPieceEnd)
-            return received == 0 || received == capacity;
-        // A piece claims at most what its report holds, and never more than the table
-        // has left; a report of any other kind is no piece.
-        const std::size_t n = body[kPieceCountByte];
-        if (body[0] != 0x00 || body[kCodeByte] != marker || n > kLightPieceSize ||
-            n > capacity - received)
-            return refuse();
+            return true;
+        // Other reports on the interface are not part of the answer.
+        if (body[kCodeByte] != marker)
+            continue;
+        // A piece never carries more than its report holds, and the table never takes
+        // more than it has room for: the rest of an overlong answer is dropped.
+        const std::size_t n =
+            std::min<std::size_t>({body[kPieceCountByte], static_cast<std::size_t>(kLightPieceSize),
+                                   capacity - received});
         std::memcpy(target + received, body.data() + kPieceHeaderSize, n);
         received += n;
     }

@@ -36,9 +36,10 @@ public:
     }
 
     bool writeDefinitions(WindowHandle window);
-    // Fails, keeping what was stored so far, as soon as a report is neither a record for
-    // a real slot and kind (with no more codes than the record holds, and a macro's chunks
-    // all under its header) nor the end.
+    // Reports that are not definition records are skipped, and so are records for no
+    // slot or of an unknown kind. Fails, keeping what was stored so far, when a reply does
+    // not come, when a macro's chunks do not all carry its header, or when the answer
+    // never ends.
     bool readDefinitions(WindowHandle window);
     bool writeLight();
     bool readLight();
@@ -60,9 +61,10 @@ public:
 
 private:
     bool sendCommand(std::uint8_t code);
-    // Pieces marked `marker` in body byte 1 filled into target until 0xE6 there. True for
-    // the whole table or, when the answer ends at once, for nothing; false for anything
-    // else the keyboard sends, and for an answer that overruns the table or stops short.
+    // Pieces marked `marker` in body byte 1 filled into target until 0xE6 there; other
+    // reports are skipped. True when the end arrives, however much came before it (bytes
+    // not sent keep their values; bytes beyond the table are dropped); false when a reply
+    // does not come or the answer never ends.
     bool readPieces(std::uint8_t request, std::uint8_t marker, std::uint8_t* target,
                     std::size_t capacity);
 };

@@ -73,6 +73,8 @@ inline constexpr int kRecordChunkSize = static_cast<int>(kBodySize);
 inline constexpr std::size_t kRecordLayerByte = 2;
 inline constexpr std::size_t kRecordKeyByte = 3;
 inline constexpr std::size_t kRecordKindByte = 4;
+// Kinds: 0 normal, 1 continuous, 2..4 macro (play mode 0..2).
+inline constexpr int kMacroKindLast = 4;
 
 // Normal record: <count> at byte 5, the codes from byte 6; exactly one body.
 inline constexpr int kNormalHeaderSize = 6;

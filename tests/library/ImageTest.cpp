@@ -129,36 +129,71 @@ TEST_F(Image, ReadJoinsMacroChunks) {
     EXPECT_EQ(m->codes[53], 0x77);
 }
 
-// An answer the keyboard cannot have meant: the read fails at the report that breaks the
-// protocol, keeps what arrived before it, and drops the rest of the answer before the next
-// request.
-TEST_F(Image, ReadFailsAtTheFirstReportOutsideTheProtocol) {
+// The keyboard may send other reports while it answers; a definition read passes over
+// every report that is no record, and every record for no slot or of no known kind,
+// wherever it comes, and reads on to the end.
+TEST_F(Image, ReadSkipsReportsItDoesNotExpect) {
+    const std::pair<const char*, SimulatorBackend::Body> skipped[] = {
+        {"another marker", body({0x00, 0x5A, 1, 3, 0, 1, 5})},
+        {"a key report", body({0x01, 0x00, 0x04})},
+        {"layer 3", body({0x00, 0xF0, 3, 1, 0, 1, 5})},
+        {"layer 0", body({0x00, 0xF0, 0, 5, 0, 1, 5})},
+        {"key 109", body({0x00, 0xF0, 1, 109, 0, 1, 5})},
+        {"key 0", body({0x00, 0xF0, 2, 0, 0, 1, 5})},
+        {"kind 5", body({0x00, 0xF0, 1, 2, 5, 1, 5})},
+    };
+    const auto first = body({0x00, 0xF0, 1, 1, 0, 1, 0x29});
+    const auto second = body({0x00, 0xF0, 2, 3, 0, 1, 5});
+    for (const auto& [what, foreign] : skipped)
+        for (int at = 0; at < 3; ++at) {
+            SCOPED_TRACE(std::string(what) + " at " + std::to_string(at));
+            image->clearDefinitions();
+            log.clear();
+            std::vector<SimulatorBackend::Body> script = {first, second, body({0xF6})};
+            script.insert(script.begin() + at, foreign);
+            sim->setReplyScript(script);
+            EXPECT_TRUE(image->readDefinitions(1));
+            ASSERT_TRUE(image->definition(0));
+            ASSERT_TRUE(image->definition(110));
+            for (int s = 0; s < 216; ++s) {
+                if (s != 0 && s != 110) {
+                    EXPECT_EQ(image->definition(s), nullptr) << s;
+                }
+            }
+            EXPECT_EQ(log.params(kMsgProgress), (std::vector<std::uintptr_t>{0, 110}));
+        }
+    // A record is known by its marker: byte 0 is not looked at, and a count larger than the
+    // record holds is cut to the record.
+    image->clearDefinitions();
+    auto overfull = body({0x07, 0xF0, 1, 2, 0, 59});
+    for (std::size_t i = 6; i < 64; ++i)
+        overfull[i] = static_cast<std::uint8_t>(i);
+    sim->setReplyScript({overfull, body({0xF6})});
+    ASSERT_TRUE(image->readDefinitions(0));
+    ASSERT_TRUE(image->definition(1));
+    auto* normal = dynamic_cast<CNormalKeyDefine*>(image->definition(1));
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->count, 58);
+    EXPECT_EQ(normal->codes.back(), 63);
+}
+
+// A macro whose length claims chunks that are not its own would store another record's
+// bytes as its items: the read fails there, keeps what arrived before, and drops the rest
+// of the answer before the next request.
+TEST_F(Image, ReadFailsAtAMacroChunkThatIsNotItsOwn) {
     auto macroHead = [](std::uint8_t key) {
         return body({0x00, 0xF0, 1, key, 2, 0, 0, 0, 0, 0, 60});
     };
-    struct Case {
-        const char* what;
-        std::vector<SimulatorBackend::Body> reports;
-    };
-    const Case cases[] = {
-        {"another marker", {body({0x00, 0x5A, 1, 3, 0, 1, 5})}},
-        {"no leading zero", {body({0x01, 0xF0, 1, 3, 0, 1, 5})}},
-        {"layer 3", {body({0x00, 0xF0, 3, 1, 0, 1, 5})}},
-        {"layer 0", {body({0x00, 0xF0, 0, 5, 0, 1, 5})}},
-        {"key 109", {body({0x00, 0xF0, 1, 109, 0, 1, 5})}},
-        {"key 0", {body({0x00, 0xF0, 2, 0, 0, 1, 5})}},
-        {"kind 5", {body({0x00, 0xF0, 1, 2, 5, 1, 5})}},
-        {"59 codes in a normal record", {body({0x00, 0xF0, 1, 2, 0, 59})}},
-        {"57 codes in a continuous record", {body({0x00, 0xF0, 1, 2, 1, 0, 30, 57})}},
+    const std::pair<const char*, std::vector<SimulatorBackend::Body>> cases[] = {
         {"a macro chunk under another key", {macroHead(3), macroHead(4)}},
         {"a macro chunk that is another record", {macroHead(3), body({0x00, 0xF0, 1, 4, 0, 1, 5})}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [what, reports] : cases) {
+        SCOPED_TRACE(what);
         image->clearDefinitions();
         log.clear();
         std::vector<SimulatorBackend::Body> script = {body({0x00, 0xF0, 1, 1, 0, 1, 0x29})};
-        script.insert(script.end(), c.reports.begin(), c.reports.end());
+        script.insert(script.end(), reports.begin(), reports.end());
         script.push_back(body({0x00, 0xF0, 1, 8, 0, 1, 5}));
         script.push_back(body({0xF6}));
         sim->setReplyScript(script);
@@ -171,9 +206,10 @@ TEST_F(Image, ReadFailsAtTheFirstReportOutsideTheProtocol) {
     // The rest of an answer given up is still on its way; the next read does not take it
     // for its own.
     sim->setReplyScript({});
+    sim->setStoredRecord(2, shortMacroRecord(1, 3));
     sim->setReplyMutator([](SimulatorBackend::Body& b, std::size_t i) {
-        if (i == 3)
-            b[1] = 0x5A;
+        if (i == 2)
+            b[10] = 60; // the macro claims a second chunk; the next record is taken for it
     });
     EXPECT_FALSE(image->readDefinitions(0));
     sim->setReplyMutator(nullptr);
@@ -258,47 +294,78 @@ std::vector<SimulatorBackend::Body> pieces(std::uint8_t marker, const Bytes& byt
     return script;
 }
 
-// Backlight and counter answers must be the whole table: a piece that claims more than
-// its report holds or than the table has left, a report of another kind, or an answer
-// that stops short fails the read.
-TEST_F(Image, PieceAnswersThatAreNotTheWholeTableFail) {
+// Backlight and counter reads pass over every report that is not one of their pieces,
+// before, between and after them; an answer that ends early leaves the bytes it did not
+// send as they were, and one that claims more than a report or the table holds gives the
+// table what fits.
+TEST_F(Image, PieceReadsSkipWhatTheyDoNotExpectAndKeepWhatWasNotSent) {
     struct Read {
         const char* name;
         std::uint8_t marker;
         std::size_t size;
         std::function<bool(CZT40&)> run;
+        std::function<std::uint8_t(const CZT40&, std::size_t)> byte;
     };
     const Read reads[] = {
-        {"light", 0xE0, 324, [](CZT40& i) { return i.readLight(); }},
-        {"counters", 0xE3, 432, [](CZT40& i) { return i.readCounters(); }},
+        {"light", 0xE0, 324, [](CZT40& i) { return i.readLight(); },
+         [](const CZT40& i, std::size_t k) { return i.light[k]; }},
+        {"counters", 0xE3, 432, [](CZT40& i) { return i.readCounters(); },
+         [](const CZT40& i, std::size_t k) { return i.counterBytes[k]; }},
     };
     for (const Read& r : reads) {
-        const Bytes full(r.size, 1);
-        auto overlong = pieces(r.marker, full);
-        overlong[0][2] = 62;
-        auto overrun = pieces(r.marker, Bytes(r.size + 1, 1));
-        auto foreign = pieces(r.marker, full);
-        foreign.insert(foreign.begin() + 2, body({0x00, 0x12, 5}));
-        auto otherMarker = pieces(r.marker, full);
-        otherMarker[1][1] = r.marker == 0xE0 ? 0xE3 : 0xE0;
-        auto noZero = pieces(r.marker, full);
-        noZero[0][0] = 0x01;
-        const std::pair<const char*, std::vector<SimulatorBackend::Body>> bad[] = {
-            {"a piece of 62 bytes", overlong},
-            {"one byte too many", overrun},
-            {"a foreign report", foreign},
-            {"the other read's marker", otherMarker},
-            {"no leading zero", noZero},
-            {"stops short", pieces(r.marker, Bytes(r.size - 1, 1))},
+        Bytes full(r.size);
+        for (std::size_t k = 0; k < r.size; ++k)
+            full[k] = static_cast<std::uint8_t>(k % 251 + 1);
+        struct Case {
+            std::string what;
+            std::vector<SimulatorBackend::Body> script;
+            std::size_t filled; // bytes that take the answer; the rest keep 0xAA
         };
-        for (const auto& [what, script] : bad) {
-            SCOPED_TRACE(std::string(r.name) + ": " + what);
-            sim->setReplyScript(script);
-            EXPECT_FALSE(r.run(*image));
+        std::vector<Case> cases;
+        const SimulatorBackend::Body foreigners[] = {
+            body({0x00, 0x12, 5}),
+            body({0x00, r.marker == 0xE0 ? std::uint8_t{0xE3} : std::uint8_t{0xE0}, 61}),
+            body({0x01, 0x00, 0x04})};
+        for (const auto& f : foreigners)
+            for (std::size_t at : {std::size_t{0}, std::size_t{2}, std::size_t{6}}) {
+                auto script = pieces(r.marker, full);
+                script.insert(script.begin() + static_cast<long>(std::min(at, script.size() - 1)),
+                              f);
+                cases.push_back({"foreign " + std::to_string(f[1]) + " at " + std::to_string(at),
+                                 script, r.size});
+            }
+        cases.push_back({"ends at once", {body({0x00, 0xE6})}, 0});
+        cases.push_back(
+            {"stops short", pieces(r.marker, Bytes(full.begin(), full.begin() + 100)), 100});
+        auto overlong = pieces(r.marker, full);
+        overlong[0][2] = 200; // claims more than its report holds: the report's 61 bytes count
+        cases.push_back({"a piece claiming 200 bytes", overlong, r.size});
+        Bytes more = full;
+        more.insert(more.end(), 70, 0xEE);
+        cases.push_back({"more than the table", pieces(r.marker, more), r.size});
+        auto noZero = pieces(r.marker, full);
+        noZero[0][0] = 0x01; // a piece is known by its marker
+        cases.push_back({"byte 0 not zero", noZero, r.size});
+
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(r.name) + ": " + c.what);
+            image->light.fill(0xAA);
+            image->counterBytes.fill(0xAA);
+            sim->setReplyScript(c.script);
+            EXPECT_TRUE(r.run(*image));
+            for (std::size_t k = 0; k < r.size; ++k)
+                ASSERT_EQ(r.byte(*image, k), k < c.filled ? full[k] : 0xAA) << k;
         }
-        sim->setReplyScript(pieces(r.marker, full));
-        EXPECT_TRUE(r.run(*image)) << r.name;
     }
+    // Counters of 8 and then 4 bytes give the first three keys their counts.
+    image->counterBytes.fill(0);
+    sim->setReplyScript({body({0x00, 0xE3, 8, 5, 0, 0, 0, 1, 1, 0, 0}),
+                         body({0x00, 0xE3, 4, 3, 0, 0, 0}), body({0x00, 0xE6})});
+    ASSERT_TRUE(image->readCounters());
+    EXPECT_EQ(image->counter(1), 5u);
+    EXPECT_EQ(image->counter(2), 257u);
+    EXPECT_EQ(image->counter(3), 3u);
+    EXPECT_EQ(image->counter(4), 0u);
 }
 
 TEST_F(Image, CountersAreLittleEndianFromTheirStart) {

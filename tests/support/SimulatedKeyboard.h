@@ -36,8 +36,10 @@ inline constexpr std::array<SimulatorBackend::Hostile, 7> kHostileModes = {
 // 1..108, as the keyboard keeps it; hostile macro lengths need one on the keyboard.
 Bytes shortMacroRecord(int layer, int key);
 
-// Which answers each hostile mode garbles; a read of a garbled answer must fail. Macro
-// lengths garble the key definitions only when the keyboard holds a macro.
+// Which reads each hostile mode makes fail. Reports a read does not expect are skipped, and
+// so are records for no slot or of no kind; counts beyond a record or a piece are cut to
+// it. What fails is an answer that never ends (garbage, no end marker) and a macro whose
+// length claims chunks that are not its own.
 struct HostileEffect {
     SimulatorBackend::Hostile mode;
     bool keys;     // the definition read
@@ -46,11 +48,11 @@ struct HostileEffect {
 };
 inline constexpr HostileEffect kHostileEffects[] = {
     {SimulatorBackend::Hostile::Garbage, true, true, true},
-    {SimulatorBackend::Hostile::WrongMarkers, true, true, true},
-    {SimulatorBackend::Hostile::OversizeCounts, true, true, true},
+    {SimulatorBackend::Hostile::WrongMarkers, false, false, false},
+    {SimulatorBackend::Hostile::OversizeCounts, false, false, false},
     {SimulatorBackend::Hostile::OversizeLengths, true, false, false},
-    {SimulatorBackend::Hostile::SlotsOutOfRange, true, false, false},
-    {SimulatorBackend::Hostile::KindsOutOfRange, true, false, false},
+    {SimulatorBackend::Hostile::SlotsOutOfRange, false, false, false},
+    {SimulatorBackend::Hostile::KindsOutOfRange, false, false, false},
     {SimulatorBackend::Hostile::NoEnd, true, true, true},
 };
 static_assert(std::size(kHostileEffects) == kHostileModes.size());

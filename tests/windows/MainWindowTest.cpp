@@ -241,7 +241,7 @@ TEST_F(MainWindow, GarbledAnswersAreFailedTransfersThatChangeNothing) {
     for (const HostileEffect& effect : kHostileEffects) {
         SCOPED_TRACE(static_cast<int>(effect.mode));
         sim->setHostile(effect.mode);
-        const std::pair<int, bool> commands[] = {{kCmdReadAll, true},
+        const std::pair<int, bool> commands[] = {{kCmdReadAll, effect.keys || effect.light},
                                                  {kCmdReadCounters, effect.counters}};
         for (const auto& [command, garbled] : commands) {
             dialogs->boxes.clear();
@@ -514,12 +514,11 @@ TEST_F(MainWindow, ClampedNumbersOfALoadedProfileAreSummedUpOnce) {
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Exclamation);
     const QString& summary = dialogs->boxes[0].text;
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("配置文件已载入。其中 2 个数值超出范围")))
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("配置文件已载入。其中 1 个数值超出范围")))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("：Red=999 超出 0..255，改用 255")));
-    EXPECT_TRUE(summary.contains(QStringLiteral("：HWCode=-7 超出 0..255，改用 0")));
     EXPECT_EQ(store->lightTable[3][0], 255);
-    EXPECT_EQ(store->keyHwCode[9][0], 0);
+    EXPECT_EQ(store->keyHwCode[9][0], -7); // "no key": the store's own value, kept
 }
 
 TEST_F(MainWindow, HelpOpensThePageBesideTheProgram) {
