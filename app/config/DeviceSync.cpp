@@ -124,7 +124,9 @@ int ConfigStore::keyAssignmentArray(int key, int layer, int* a) const {
         }
         a[0] = 0;
         a[1] = 1;
-        a[2] = code;
+        // A code that is no device key code (a negative one means "no key") goes out as
+        // code 0, which the keyboard takes for no key, rather than as its low byte.
+        a[2] = code >= 0 && code <= 0xFF ? code : 0;
         return 3;
     }
 }

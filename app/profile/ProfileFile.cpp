@@ -80,19 +80,19 @@ bool charge(std::size_t bytes, ReadLimits& limits) {
     return true;
 }
 
-// The range of every number the profile carries to the keyboard. A number outside it would
-// reach the keyboard cut to its low bits (Red 256 as 0, Cycles -5 as 251) or not at all (a
-// macro of PlayMode 5): it is taken as the nearest value inside, and reported. The view
-// fields of lists never reach the keyboard and are taken as they are; IsAutoInterval is
-// any non-zero value.
+// The range of the numbers the profile carries to the keyboard as they are. A number
+// outside it would reach the keyboard cut to its low bits (Red 256 as 0, Cycles -5 as 251)
+// or not at all (a macro of PlayMode 5): it is taken as the nearest value inside, and
+// reported. Modes and device key codes are taken as they are: a negative code means no
+// key, and a mode that does not use its code still carries it; what reaches the keyboard
+// of them is bounded where the key's record is made. The view fields of lists never reach
+// the keyboard and are taken as they are too; IsAutoInterval is any non-zero value.
 struct FieldRange {
     const char16_t* name;
     int low;
     int high;
 };
 constexpr FieldRange kColourRange[] = {{u"Red", 0, 255}, {u"Green", 0, 255}, {u"Blue", 0, 255}};
-constexpr FieldRange kModeRange = {u"Mode", 0, 8};
-constexpr FieldRange kHwCodeRange = {u"HWCode", 0, 255};
 constexpr FieldRange kCyclesRange = {u"Cycles", 0, 255};
 constexpr FieldRange kDelayRange = {u"Delay", 0, 65535};
 constexpr FieldRange kPlayModeRange = {u"PlayMode", 0, 2};
@@ -493,8 +493,8 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
             int l = doc.readAttributeNumber(u"Level"sv, profileInteger);
             if (k < 0 || k > kKeys || l < 0 || l > 1)
                 continue;
-            keys->mode[k][l] = readField(doc, kModeRange, limits);
-            keys->code[k][l] = readField(doc, kHwCodeRange, limits);
+            keys->mode[k][l] = doc.readAttributeNumber(u"Mode"sv, profileInteger);
+            keys->code[k][l] = doc.readAttributeNumber(u"HWCode"sv, profileInteger);
             ListRecord& list = keys->lists[k][l];
             list.SizeOfView = store.keyLists[k][l].SizeOfView;
             // Leave only what was entered, so that a damaged KEY cannot move the reading

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,20 @@ bool listInRange(const ListRecord& list) {
     return true;
 }
 
+// Modes and device key codes are kept as the file has them ("no key" is a negative code);
+// what the keyboard would get of them must still be a byte.
+bool sentCodeInRange(const ConfigStore& store, int key, int layer) {
+    const int mode = store.keyMode[key][layer];
+    if (mode <= 0 || (mode >= 2 && mode <= 4))
+        return true;
+    static std::vector<int> array(ConfigStore::kKeyAssignmentArraySize);
+    const int count = store.keyAssignmentArray(key, layer, array.data());
+    for (int i = 2; i < count; ++i)
+        if (!inRange(array[static_cast<std::size_t>(i)], 0, 255))
+            return false;
+    return true;
+}
+
 bool storeInRange(const ConfigStore& store) {
     if (!listInRange(store.comboLibrary) || !listInRange(store.macroLibrary) ||
         !listInRange(store.emulationLibrary))
@@ -42,8 +57,7 @@ bool storeInRange(const ConfigStore& store) {
             if (!inRange(store.lightTable[k][c], 0, 255))
                 return false;
         for (int l = 0; l < 2; ++l)
-            if (!inRange(store.keyMode[k][l], 0, 8) || !inRange(store.keyHwCode[k][l], 0, 255) ||
-                !listInRange(store.keyLists[k][l]))
+            if (!listInRange(store.keyLists[k][l]) || (k >= 1 && !sentCodeInRange(store, k, l)))
                 return false;
     }
     return true;

@@ -81,6 +81,12 @@ TEST_F(KeyArrays, SentForEveryMode) {
     EXPECT_EQ(sent(8, 0), (V{0, 2, 0x82, 0x82}));
     assign(8, 0, 1, {}, 0);
     EXPECT_EQ(sent(8, 0), (V{0, 1, 0}));
+    // "No key" and codes beyond a byte stay in the store; the keyboard gets no key.
+    for (int code : {-1, -300, 256, 300 + 0x76}) {
+        assign(8, 0, 1, {}, code);
+        EXPECT_EQ(sent(8, 0), (V{0, 1, 0})) << code;
+        EXPECT_EQ(store->keyHwCode[8][0], code);
+    }
 
     for (int mode : {0, -1}) {
         assign(9, 0, mode, {u"A"}, 0x2B);

@@ -159,7 +159,9 @@ TEST(ProfileFileTest, SaveThenLoadRestoresEverything) {
         saved->lightTable[k][2] = (k * 7) % 256;
         for (int l = 0; l < 2; ++l) {
             saved->keyMode[k][l] = (k + l) % 9;
-            saved->keyHwCode[k][l] = k * 2 + l;
+            // "No key" is a negative code; a mode that does not use its code still carries
+            // one, whatever it is.
+            saved->keyHwCode[k][l] = k % 5 == 0 ? -1 : k % 7 == 0 ? 300 + k : k * 2 + l;
             ListRecord& kl = saved->keyLists[k][l];
             kl = list(k % 2 ? 6 : 9);
             for (int i = 0; i < (k + l) % 4; ++i)
@@ -440,7 +442,8 @@ TEST_F(LoadTest, OnlyElementsLeftOpenAtTheEndMakeAFileIncomplete) {
 
 // Numbers outside their fields' ranges would reach the keyboard cut to their low bits (or,
 // for a macro's play mode, not at all): each is taken as the nearest value inside and
-// reported with its line.
+// reported with its line. Modes and device key codes are the store's own and stay as
+// they are.
 TEST_F(LoadTest, NumbersOutsideTheirRangesAreClampedAndReported) {
     const std::string text = file(
         "<PredefinedMacro>\r\n"
@@ -471,13 +474,9 @@ TEST_F(LoadTest, NumbersOutsideTheirRangesAreClampedAndReported) {
         {7, u"Red", 256, 255, store->lightTable[1][0]},
         {7, u"Green", -1, 0, store->lightTable[1][1]},
         {7, u"Blue", 300, 255, store->lightTable[1][2]},
-        {11, u"Mode", 9, 8, store->keyMode[3][0]},
-        {11, u"HWCode", 300, 255, store->keyHwCode[3][0]},
         {13, u"Cycles", -5, 0, store->keyLists[3][0].Cycles},
         {13, u"Delay", 70000, 65535, store->keyLists[3][0].Delay},
         {13, u"PlayMode", 5, 2, store->keyLists[3][0].PlayMode},
-        {16, u"Mode", -2, 0, store->keyMode[4][1]},
-        {16, u"HWCode", -1, 0, store->keyHwCode[4][1]},
         {18, u"Cycles", 256, 255, store->keyLists[4][1].Cycles},
         {18, u"Delay", -1, 0, store->keyLists[4][1].Delay},
         {18, u"PlayMode", -1, 0, store->keyLists[4][1].PlayMode},
@@ -493,14 +492,17 @@ TEST_F(LoadTest, NumbersOutsideTheirRangesAreClampedAndReported) {
         EXPECT_EQ(expected[i].stored, expected[i].taken);
     }
     EXPECT_EQ(store->lightTable[2][2], 128);
+    EXPECT_EQ(store->keyMode[3][0], 9);
+    EXPECT_EQ(store->keyHwCode[3][0], 300);
+    EXPECT_EQ(store->keyMode[4][1], -2);
+    EXPECT_EQ(store->keyHwCode[4][1], -1);
     EXPECT_EQ(profileClampWarning(report.clamps[1]).en,
               "line 7: Red=256 is outside 0..255; 255 is used");
     EXPECT_EQ(profileClampWarning(report.clamps[1]).zh, "第 7 行：Red=256 超出 0..255，改用 255");
     const TextPair summary = profileClampSummary(report);
-    EXPECT_EQ(summary.en.substr(0, 48), "The profile was loaded. 14 of its numbers lay ou");
+    EXPECT_EQ(summary.en.substr(0, 48), "The profile was loaded. 10 of its numbers lay ou");
     EXPECT_NE(summary.en.find("\nline 13: Cycles=-5 is outside 0..255; 0 is used"),
               std::string::npos);
-    EXPECT_NE(summary.en.find("\n... and 4 more."), std::string::npos) << summary.en;
     EXPECT_TRUE(profileClampSummary(ProfileLoad{}).en.empty());
 }
 
