@@ -16,17 +16,28 @@ int hexValue(char c) {
     return std::max(hexDigitValue(c), 0);
 }
 
-// Line ends: CR (with an LF right after it swallowed), and a lone LF too, so a file
-// saved with Unix line ends is not taken as one long line.
-std::size_t lineEnd(std::string_view text, std::size_t from) {
-    const auto end = text.find_first_of("\r\n", from);
+// Lines end at CR, and one LF right after a CR is skipped; any other LF belongs to its
+// line (and ends the conversion of its digits). A text without any CR at all (a file saved
+// with Unix line ends) would be one long line: its lines end at LF instead.
+struct LineRules {
+    char end;
+    bool skipLfAfterCr;
+};
+
+LineRules lineRulesOf(std::string_view text) {
+    return text.find('\r') != std::string_view::npos ? LineRules{'\r', true}
+                                                     : LineRules{'\n', false};
+}
+
+std::size_t lineEnd(std::string_view text, std::size_t from, LineRules rules) {
+    const auto end = text.find(rules.end, from);
     return end == std::string_view::npos ? text.size() : end;
 }
 
-std::size_t nextLine(std::string_view text, std::size_t end) {
+std::size_t nextLine(std::string_view text, std::size_t end, LineRules rules) {
     if (end >= text.size())
         return text.size();
-    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+    if (rules.skipLfAfterCr && end + 1 < text.size() && text[end + 1] == '\n')
         return end + 2;
     return end + 1;
 }
@@ -41,14 +52,15 @@ bool downloadFirmware(CKeyboardUtil& transport, const char* data, int length, Wi
         ++size;
     const std::string_view text(data, size);
 
-    // T: the number of lines, so the last record brings the bar to 150 (a last line
+    const LineRules rules = lineRulesOf(text);
+    // T: the number of line ends, so the last record brings the bar to 150 (a last line
     // without its line end is counted too, and a text without any line end is one line).
     std::size_t total = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t end = lineEnd(text, pos);
+        const std::size_t end = lineEnd(text, pos, rules);
         if (end < text.size() || end > pos)
             ++total;
-        pos = nextLine(text, end);
+        pos = nextLine(text, end, rules);
     }
     if (total == 0)
         return true;
@@ -56,7 +68,7 @@ bool downloadFirmware(CKeyboardUtil& transport, const char* data, int length, Wi
     long long sum = 0;
     long long last = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t end = lineEnd(text, pos);
+        const std::size_t end = lineEnd(text, pos, rules);
         const std::string_view line = text.substr(pos, end - pos);
         if (line.empty())
             return true; // an empty line ends the download
@@ -68,7 +80,7 @@ bool downloadFirmware(CKeyboardUtil& transport, const char* data, int length, Wi
         std::array<std::uint8_t, kBodySize> body{};
         body[kCodeByte] = kFirmwareRecord;
         std::size_t out = 2;
-        for (std::size_t i = 1; i < line.size() && out < kBodySize; i += 2) {
+        for (std::size_t i = 1; i < line.size() && line[i] != '\n' && out < kBodySize; i += 2) {
             const int high = hexValue(line[i]);
             const int low = i + 1 < line.size() ? hexValue(line[i + 1]) : 0;
             body[out++] = static_cast<std::uint8_t>(high << 4 | low);
@@ -82,7 +94,7 @@ bool downloadFirmware(CKeyboardUtil& transport, const char* data, int length, Wi
             last = p;
             postMessage(window, kMsgProgress, static_cast<std::uintptr_t>(p), 0);
         }
-        pos = nextLine(text, end);
+        pos = nextLine(text, end, rules);
     }
     return true;
 }

@@ -47,7 +47,10 @@ FirmwareCheck checkIntelHex(std::string_view text) {
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos)
             end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
+        std::string_view line = text.substr(pos, end - pos);
+        // Blanks at the end of a line are no part of the record (some tools pad lines).
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
         pos = end;
         if (pos < text.size() && text[pos] == '\r')
             ++pos;
@@ -57,8 +60,6 @@ FirmwareCheck checkIntelHex(std::string_view text) {
 
         if (line.empty())
             continue;
-        if (ended)
-            return refuse(FirmwareFault::DataAfterEnd, lineNumber);
         if (line[0] != ':')
             return refuse(FirmwareFault::NotARecord, lineNumber);
         const std::string_view digits = line.substr(1);
@@ -89,14 +90,17 @@ FirmwareCheck checkIntelHex(std::string_view text) {
         const int type = bytes[3];
         if (type > 5)
             return refuse(FirmwareFault::UnknownRecordType, lineNumber, type);
-        if (type == 1) {
-            if (bytes[0] != 0)
-                return refuse(FirmwareFault::EndRecordWithData, lineNumber);
-            ended = true;
-        }
+        if (type == 1 && bytes[0] != 0)
+            return refuse(FirmwareFault::EndRecordWithData, lineNumber);
         result.text.append(line);
         result.text.append("\r\n");
         ++result.records;
+        // The image ends with its end-of-file record; what some tools write after it (a
+        // Ctrl-Z end mark, a trailer) is not sent.
+        if (type == 1) {
+            ended = true;
+            break;
+        }
     }
     if (result.records == 0)
         return refuse(FirmwareFault::NoRecords);
@@ -141,9 +145,6 @@ TextPair firmwareFaultReason(const FirmwareCheck& check) {
         break;
     case FirmwareFault::NoEndRecord:
         reason = {"no end-of-file record", "缺少文件结束记录"};
-        break;
-    case FirmwareFault::DataAfterEnd:
-        reason = {"data after the end-of-file record", "文件结束记录之后还有数据"};
         break;
     case FirmwareFault::NotARecord:
         reason = {"the line does not begin with ':'", "该行不是以 ':' 开头"};

@@ -28,7 +28,6 @@ enum class FirmwareFault {
     // The text is no complete Intel HEX image (line: where):
     NoRecords,
     NoEndRecord,
-    DataAfterEnd,
     NotARecord,        // a line that does not begin with ':'
     NotHexDigit,       // a character that is no hexadecimal digit
     OddDigitCount,     // an odd number of digits
@@ -46,9 +45,9 @@ struct FirmwareCheck {
     long long detail = 0; // see FirmwareFault
     std::string prefix;   // the file-name prefix that was required
     // When accepted: the records in file order, each followed by CR LF, up to and
-    // including the end-of-file record. Blank lines and the file's own line ends (CR LF,
-    // CR or LF) are gone, so the download sees one line per record and nothing after the
-    // end record.
+    // including the end-of-file record. Blank lines, blanks at the end of a line, the
+    // file's own line ends (CR LF, CR or LF) and whatever follows the end record are gone,
+    // so the download sees exactly one line per record.
     std::string text;
     std::size_t records = 0;
 
@@ -75,7 +74,8 @@ QORVANTHWI_API FirmwareCheck checkFirmwareFile(const std::filesystem::path& file
 
 // Step 3 alone: every line a record (':' then pairs of hexadecimal digits) whose byte count
 // matches its data, whose checksum adds up to 0, of a known record type, short enough for
-// the keyboard; an end-of-file record without data; nothing but blank lines after it.
+// the keyboard; an end-of-file record without data. Blanks at the end of a line are
+// allowed, and what follows the end-of-file record is ignored.
 QORVANTHWI_API FirmwareCheck checkIntelHex(std::string_view text);
 
 // Why the file was refused, in both languages and without the caller's framing: for the

@@ -34,7 +34,14 @@ TEST(IntelHexCheck, AcceptsCompleteImagesWhateverTheLineEnds) {
             lfOnly += c;
     }
     withBlanks = "\r\n" + kGoodHex.substr(0, 44) + "\r\n\r\n" + kGoodHex.substr(44) + "\n\n";
-    for (const std::string& text : {kGoodHex, crOnly, lfOnly, withBlanks}) {
+    // Files from Windows tools: lines padded with blanks, and a Ctrl-Z end mark or any
+    // trailer after the end-of-file record.
+    std::string padded;
+    for (char c : kGoodHex)
+        padded += c == '\r' ? std::string(" \t \r") : std::string(1, c);
+    const std::string ctrlZ = kGoodHex + "\x1A";
+    const std::string trailer = kGoodHex + "not a record\r\n:FF\r\n";
+    for (const std::string& text : {kGoodHex, crOnly, lfOnly, withBlanks, padded, ctrlZ, trailer}) {
         FirmwareCheck check = checkIntelHex(text);
         ASSERT_TRUE(check.ok()) << firmwareFaultReason(check).en;
         EXPECT_EQ(check.records, 4u);
@@ -72,7 +79,6 @@ TEST(IntelHexCheck, RefusesBrokenImagesNamingLineAndReason) {
         {":000000FF\r\n" + eof, FirmwareFault::RecordTooShort, 1, "too short"},
         {":00000006FA\r\n" + eof, FirmwareFault::UnknownRecordType, 1, "record type 6"},
         {":01000001AA54\r\n", FirmwareFault::EndRecordWithData, 1, "carries data"},
-        {eof + ":020000040000FA\r\n", FirmwareFault::DataAfterEnd, 2, "line 2: data after the"},
         {":020000040000FA\r\n:00000001FF trailing\r\n", FirmwareFault::NotHexDigit, 2,
          "hexadecimal"},
     };
@@ -85,7 +91,8 @@ TEST(IntelHexCheck, RefusesBrokenImagesNamingLineAndReason) {
         EXPECT_NE(reason.en.find(c.reason), std::string::npos) << c.text << " -> " << reason.en;
         EXPECT_FALSE(reason.zh.empty());
     }
-    EXPECT_EQ(firmwareFaultReason(checkIntelHex(" \r\n")).zh, "第 1 行：该行不是以 ':' 开头");
+    EXPECT_EQ(firmwareFaultReason(checkIntelHex(" :00000001FF\r\n")).zh,
+              "第 1 行：该行不是以 ':' 开头");
 
     // 57 data bytes (62 record bytes) fit the keyboard's report; 58 would arrive cut short.
     auto record = [](int dataBytes) {

@@ -90,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"odd digit count", ":0000000", true, 1},
         LineCase{"line too long", ":" + std::string(1000, '0') + "\r\n", false, 0},
         LineCase{"longest line", ":" + std::string(998, '0') + "\r\n", true, 1},
-        LineCase{"two LFs after CR: the second is an empty line", ":00\r\n\n:00\r\n", true, 1}),
+        LineCase{"a lone LF after CR LF belongs to the next line", ":00\r\n\n:00\r\n", false, 1},
+        LineCase{"CR alone ends lines", ":00\r:00\r:00000001FF\r", true, 3},
+        LineCase{"LF inside a CR text is part of the line", ":00\n11\r\n:00\r\n", true, 2},
+        LineCase{"LF line ends in a text without CR", ":00\n:00\n:00000001FF\n", true, 3},
+        LineCase{"an empty LF line in a text without CR", ":00\n\n:00\n", true, 1}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (auto& ch : n)
@@ -112,6 +116,13 @@ TEST_F(Firmware, ConvertsPairsLeniently) {
     sim->clearReportLog();
     ASSERT_TRUE(download(":123\r\n"));
     EXPECT_EQ(bodyOf(sim->writtenReports().at(0))[3], 0x30);
+    // An LF that starts a pair ends the conversion of its line.
+    sim->clearReportLog();
+    ASSERT_TRUE(download(":1122\n33\r\n"));
+    const auto c = bodyOf(sim->writtenReports().at(0));
+    EXPECT_EQ(c[2], 0x11);
+    EXPECT_EQ(c[3], 0x22);
+    EXPECT_EQ(c[4], 0x00);
 }
 
 TEST_F(Firmware, RefusedInputSendsNothing) {
