@@ -38,9 +38,9 @@ QString startFolder() {
 class QtDialogServices final : public DialogServices {
 public:
     int messageBox(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
-                   Icon icon) override {
+                   Icon icon, const QString& detail) override {
         const std::unique_ptr<QMessageBox> box =
-            makeMessageBox(parent, text, caption, buttons, icon);
+            makeMessageBox(parent, text, caption, buttons, icon, detail);
         const int r = box->exec();
         if (buttons == Buttons::YesNo)
             return r == QMessageBox::Yes ? Yes : No;
@@ -123,7 +123,7 @@ void setDialogServices(std::shared_ptr<DialogServices> services) {
 
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text,
                                             const QString& caption, DialogServices::Buttons buttons,
-                                            DialogServices::Icon icon) {
+                                            DialogServices::Icon icon, const QString& detail) {
     // A parent that is not on screen yet (the main window while it starts) would place the
     // box at its own unset position, the top-left corner: such boxes centre on the screen.
     if (parent && !parent->isVisible())
@@ -132,6 +132,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text
     box->setWindowTitle(caption);
     // Texts written with Windows line ends break their lines at the LF alone.
     box->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (!detail.isEmpty())
+        box->setInformativeText(detail);
     switch (icon) {
     case DialogServices::Icon::Information:
         box->setIcon(QMessageBox::Information);

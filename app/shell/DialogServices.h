@@ -23,8 +23,10 @@ public:
 
     virtual ~DialogServices() = default;
 
+    // `detail`, when given, is shown below the text in a smaller type (what the system
+    // said, the way out): the text itself stays as it is.
     virtual int messageBox(QWidget* parent, const QString& text, const QString& caption,
-                           Buttons buttons, Icon icon) = 0;
+                           Buttons buttons, Icon icon, const QString& detail = QString()) = 0;
     // Empty result: the user cancelled. filter uses Qt's "name (*.ext);;..." form.
     virtual QString saveFileName(QWidget* parent, const QString& filter,
                                  const QString& defaultSuffix) = 0;
@@ -51,7 +53,8 @@ void setDialogServices(std::shared_ptr<DialogServices> services);
 // or else on the screen, and wide enough that the window manager need not cut its caption.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text,
                                             const QString& caption, DialogServices::Buttons buttons,
-                                            DialogServices::Icon icon);
+                                            DialogServices::Icon icon,
+                                            const QString& detail = QString());
 // The file dialog the Qt implementation shows, not yet run. It starts in the folder of the
 // file last chosen in this run, or in the user's documents folder the first time.
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const QString& filter,

@@ -294,36 +294,36 @@ TEST_F(FirmwareWindow, RefusedFilesSendNothing) {
     struct Case {
         const char* what;
         std::function<QString()> make; // the path of the file, made as the case needs
-        QString message;
+        QString message;               // the box's text, whole and alone
+        QString detail;                // why, below it
         int idleAfter;
+        int percentAfter; // the bar of a download that found no file
     };
     const Case cases[] = {
         {"checksum", [&] { return hexFile(prefix + QStringLiteral("sum.bin"), badSum); },
-         QStringLiteral("The firmware file is damaged; nothing was sent to the keyboard.\n"
-                        "line 1: checksum mismatch"),
-         1},
+         QStringLiteral("The firmware file is damaged; nothing was sent to the keyboard."),
+         QStringLiteral("line 1: checksum mismatch"), 1, 0},
         {"cut short",
          [&] { return hexFile(prefix + QStringLiteral("cut.bin"), image.substr(0, 60)); },
-         QStringLiteral("The firmware file is damaged; nothing was sent to the keyboard.\n"
-                        "line 2: the byte count does not match the record's data"),
-         1},
+         QStringLiteral("The firmware file is damaged; nothing was sent to the keyboard."),
+         QStringLiteral("line 2: the byte count does not match the record's data"), 1, 0},
         {"no end record",
          [&] {
              return hexFile(prefix + QStringLiteral("noend.bin"),
                             intelHexRecord(0, 0, {1, 2}) + "\r\n");
          },
-         QStringLiteral("The firmware file is damaged; nothing was sent to the keyboard.\n"
-                        "no end-of-file record"),
-         1},
+         QStringLiteral("The firmware file is damaged; nothing was sent to the keyboard."),
+         QStringLiteral("no end-of-file record"), 1, 0},
         {"pipe",
          [&] {
              const QString p = tmp.filePath(prefix + QStringLiteral("pipe.bin"));
              EXPECT_EQ(::mkfifo(p.toLocal8Bit().constData(), 0600), 0);
              return p;
          },
-         QStringLiteral("Can't open firmware file\nnot a regular file"), 0},
+         QStringLiteral("Can't open firmware file"), QStringLiteral("not a regular file"), 0, 1},
         {"gone", [&] { return tmp.filePath(prefix + QStringLiteral("gone.bin")); },
-         QStringLiteral("Can't open firmware file\nNo such file or directory"), 0},
+         QStringLiteral("Can't open firmware file"), QStringLiteral("No such file or directory"), 0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,6 +332,8 @@ TEST_F(FirmwareWindow, RefusedFilesSendNothing) {
         sim->clearReportLog();
         click(*w, kFirmwareUpdate);
         EXPECT_EQ(lastText(), c.message);
+        EXPECT_EQ(dialogs->boxes.back().detail, c.detail);
+        EXPECT_EQ(w->percent, c.percentAfter);
         EXPECT_FALSE(w->downloading());
         EXPECT_FALSE(DeviceWorker::busy());
         EXPECT_EQ(w->idle, c.idleAfter);

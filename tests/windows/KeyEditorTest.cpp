@@ -911,6 +911,10 @@ TEST_F(KeyEditor, RemoveMovesToTheEntryThatTakesThePlace) {
     EXPECT_TRUE(d->workEmulationLibrary.items.empty());
     EXPECT_TRUE(d->workEmulation.items.empty());
     EXPECT_EQ(d->loadedEntry(kCategoryEmulate), -1);
+    // An empty library still shows its cursor row checked, and only that one.
+    EXPECT_TRUE(checked(*d, kEditorFirstEmuRow));
+    for (int r = 1; r < 9; ++r)
+        EXPECT_FALSE(checked(*d, kEditorFirstEmuRow + r)) << r;
     // Nothing more to remove, no row to click, nothing to write back into.
     click(*d, kEditorEmuRemove);
     click(*d, kEditorFirstEmuRow + 3);

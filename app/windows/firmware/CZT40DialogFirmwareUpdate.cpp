@@ -114,16 +114,17 @@ QString CZT40DialogFirmwareUpdate::resultText(const char16_t* zh, const char16_t
     return {};
 }
 
-void CZT40DialogFirmwareUpdate::showPlain(const QString& text) {
+void CZT40DialogFirmwareUpdate::showPlain(const QString& text, const QString& detail) {
     if (text.isEmpty())
         return;
     dialogServices().messageBox(this, text, QString::fromStdU16String(store.modelName()),
-                                DialogServices::Buttons::Ok, DialogServices::Icon::None);
+                                DialogServices::Buttons::Ok, DialogServices::Icon::None, detail);
 }
 
-void CZT40DialogFirmwareUpdate::showWarning(const QString& text) {
+void CZT40DialogFirmwareUpdate::showWarning(const QString& text, const QString& detail) {
     dialogServices().messageBox(this, text, QString::fromStdU16String(store.modelName()),
-                                DialogServices::Buttons::Ok, DialogServices::Icon::Exclamation);
+                                DialogServices::Buttons::Ok, DialogServices::Icon::Exclamation,
+                                detail);
 }
 
 void CZT40DialogFirmwareUpdate::onCommand(int id) {
@@ -206,15 +207,16 @@ void CZT40DialogFirmwareUpdate::startDownload() {
         if (check.fileUnreadable()) {
             // As when the download finds it cannot open the file: Update waits for Open.
             idle = 0;
-            const QString text = resultText(u"打开固件文件失败", u"Can't open firmware file");
-            showPlain(text.isEmpty() ? text : text + QStringLiteral("\n") + reason);
+            percent = 1;
+            repaint();
+            showPlain(resultText(u"打开固件文件失败", u"Can't open firmware file"), reason);
         } else if (check.fault == FirmwareFault::WrongModel) {
             showWarning(QStringLiteral("The firmware does not match"));
         } else {
-            showWarning((store.isChinese()
-                             ? QStringLiteral("固件文件已损坏，未向键盘发送任何数据。\n")
-                             : QStringLiteral("The firmware file is damaged; nothing was sent to "
-                                              "the keyboard.\n")) +
+            showWarning(store.isChinese()
+                            ? QStringLiteral("固件文件已损坏，未向键盘发送任何数据。")
+                            : QStringLiteral("The firmware file is damaged; nothing was sent to "
+                                             "the keyboard."),
                         reason);
         }
         return;

@@ -69,8 +69,8 @@ private:
     // The text for the store's language: Chinese for "zh-CN", English for "en-US", and
     // nothing (no message at all) for any other value.
     QString resultText(const char16_t* zh, const char16_t* en) const;
-    void showPlain(const QString& text);
-    void showWarning(const QString& text);
+    void showPlain(const QString& text, const QString& detail = QString());
+    void showWarning(const QString& text, const QString& detail = QString());
 
     ConfigStore& store;
     bool setUpDone = false;

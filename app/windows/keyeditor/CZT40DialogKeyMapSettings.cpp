@@ -922,9 +922,9 @@ void CZT40DialogKeyMapSettings::showRows(const ListRecord& list, int firstRowId,
             continue;
         const std::u16string text = list.itemAtRow(r);
         setSkinText(row->caption, text, text);
-        const bool held = static_cast<long long>(list.ViewStartAt) + r <
-                          static_cast<long long>(list.items.size());
-        row->checked = held && r == list.CursorPos ? 1 : 0;
+        // The cursor row is checked whether or not an entry stands there: an empty list
+        // still shows where the next one goes.
+        row->checked = r == list.CursorPos ? 1 : 0;
     }
 }
 

@@ -13,8 +13,8 @@ void sendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button) 
 }
 
 int ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& caption,
-                                Buttons buttons, Icon icon) {
-    boxes.push_back({text, caption, buttons, icon});
+                                Buttons buttons, Icon icon, const QString& detail) {
+    boxes.push_back({text, caption, buttons, icon, detail});
     if (buttons == Buttons::Ok)
         return Ok;
     if (answers.empty())

@@ -41,6 +41,7 @@ public:
         QString caption;
         Buttons buttons;
         Icon icon;
+        QString detail;
     };
     std::vector<Box> boxes;
     std::deque<int> answers;          // for Yes/No boxes; an empty script answers No
@@ -54,7 +55,7 @@ public:
     std::vector<QColor> colourStarts; // the colour each chooser started from
 
     int messageBox(QWidget*, const QString& text, const QString& caption, Buttons buttons,
-                   Icon icon) override;
+                   Icon icon, const QString& detail) override;
     QString saveFileName(QWidget*, const QString&, const QString&) override;
     QString openFileName(QWidget*, const QString&, const QString&) override;
     int popupMenu(QWidget*, const QStringList& items, const QPoint&) override;
