@@ -1,4 +1,5 @@
 #include "app/config/ConfigStore.h"
+#include "app/config/KeyCodes.h"
 
 #include "app/config/KeyCaptions.h"
 #include "app/config/ModelTable.h"
@@ -155,7 +156,7 @@ void ConfigStore::initNameTables() {
 }
 
 std::u16string ConfigStore::codeText(int code, bool withDirection) const {
-    const auto it = codeNames.find(code & 0x1FF);
+    const auto it = codeNames.find(code & kKeyCodeMask);
     std::u16string text = it == codeNames.end() ? kNoName : it->second;
     if (it != codeNames.end() && withDirection) {
         text += (code >> 9) == 0 ? kDown : kUp;
@@ -167,7 +168,7 @@ std::u16string ConfigStore::hwName(int hwCode) const {
     if (hwCode < 0 || hwCode >= 1024) {
         return kNoName;
     }
-    const auto it = codeNames.find(hwToCode[hwCode] & 0x1FF);
+    const auto it = codeNames.find(hwToCode[hwCode] & kKeyCodeMask);
     return it == codeNames.end() ? kNoName : it->second;
 }
 

@@ -1,6 +1,7 @@
 // Moving the store's assignments, colours and counters to and from the keyboard.
 
 #include "app/config/ConfigStore.h"
+#include "app/config/KeyCodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kLeftDoubleClick = 199; // sent as two presses of the left mouse key
-constexpr int kMouseKeyLeft = 0x82;
 
 // The longest definition the library can hand back: an automatic-interval macro whose
 // 16-bit data length names 65535 items, after its six header elements. The library is
@@ -115,11 +113,11 @@ int ConfigStore::keyAssignmentArray(int key, int layer, int* a) const {
         return 3 + n;
     }
     default:
-        if (code == kLeftDoubleClick) {
+        if (code == kHwLeftDoubleClick) {
             a[0] = 0;
             a[1] = 2;
-            a[2] = kMouseKeyLeft;
-            a[3] = kMouseKeyLeft;
+            a[2] = kHwMouseLeft;
+            a[3] = kHwMouseLeft;
             return 4;
         }
         a[0] = 0;
@@ -168,9 +166,9 @@ void ConfigStore::applyKeyAssignmentArray(KeyAssignment& target, const int* a, i
             if (code == 157 || code == 158 || code == 173) {
                 mode = 6;
             }
-        } else if (n == 2 && at(2) == kMouseKeyLeft && at(3) == kMouseKeyLeft) {
+        } else if (n == 2 && at(2) == kHwMouseLeft && at(3) == kHwMouseLeft) {
             mode = 6;
-            target.hwCode = kLeftDoubleClick;
+            target.hwCode = kHwLeftDoubleClick;
         } else {
             ListRecord list = freshList(6);
             const int count = std::min(n, size - 2);

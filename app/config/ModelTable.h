@@ -42,34 +42,62 @@ struct ModelInfo {
 
 namespace model_rows {
 
-inline constexpr ModelInfo kGeneral{u"537RM(XRGB)ZQ.BLe",
-                                    u"537RM(XRGB)ZQ.BLe",
-                                    u"537RM(XRGB)ZQ.BLe_",
-                                    false,
-                                    true,
-                                    true,
-                                    ModelPictures{101, 102, 103, 122, {131, 132}, {142, 143}}};
-inline constexpr ModelInfo kModel2{u"537RM(S)ZQ.BLe",
-                                   u"537RM(S)ZQ.Ble",
-                                   u"537RM(S)ZQ.BLe_",
-                                   true,
-                                   true,
-                                   false,
-                                   ModelPictures{146, 148, 147, 151, {131, 132}, {142, 143}}};
-inline constexpr ModelInfo kModel3{u"537RM(S)ZQ",
-                                   u"537RM(S)ZQ",
-                                   u"537RM(S)ZQ_",
-                                   true,
-                                   false,
-                                   false,
-                                   ModelPictures{154, 155, 153, 150, {131, 132}, {142, 143}}};
-inline constexpr ModelInfo kModel4{u"537RM(XRGB)ZQ",
-                                   u"537RM(XRGB)ZQ",
-                                   u"537RM(XRGB)ZQ_",
-                                   false,
-                                   false,
-                                   true,
-                                   ModelPictures{157, 158, 156, 152, {161, 162}, {164, 165}}};
+inline constexpr ModelInfo kGeneral{
+    .name = u"537RM(XRGB)ZQ.BLe",
+    .confirmationCaption = u"537RM(XRGB)ZQ.BLe",
+    .firmwarePrefix = u"537RM(XRGB)ZQ.BLe_",
+    .compactMainWindow = false,
+    .wireless = true,
+    .lightingEffects = true,
+    .pictures = {.mainBackground = 101,
+                 .mainHover = 102,
+                 .mainChecked = 103,
+                 .keyEditorSixteenth = 122,
+                 .backlight = {131, 132},
+                 .multiColour = {142, 143}},
+};
+inline constexpr ModelInfo kModel2{
+    .name = u"537RM(S)ZQ.BLe",
+    .confirmationCaption = u"537RM(S)ZQ.Ble",
+    .firmwarePrefix = u"537RM(S)ZQ.BLe_",
+    .compactMainWindow = true,
+    .wireless = true,
+    .lightingEffects = false,
+    .pictures = {.mainBackground = 146,
+                 .mainHover = 148,
+                 .mainChecked = 147,
+                 .keyEditorSixteenth = 151,
+                 .backlight = {131, 132},
+                 .multiColour = {142, 143}},
+};
+inline constexpr ModelInfo kModel3{
+    .name = u"537RM(S)ZQ",
+    .confirmationCaption = u"537RM(S)ZQ",
+    .firmwarePrefix = u"537RM(S)ZQ_",
+    .compactMainWindow = true,
+    .wireless = false,
+    .lightingEffects = false,
+    .pictures = {.mainBackground = 154,
+                 .mainHover = 155,
+                 .mainChecked = 153,
+                 .keyEditorSixteenth = 150,
+                 .backlight = {131, 132},
+                 .multiColour = {142, 143}},
+};
+inline constexpr ModelInfo kModel4{
+    .name = u"537RM(XRGB)ZQ",
+    .confirmationCaption = u"537RM(XRGB)ZQ",
+    .firmwarePrefix = u"537RM(XRGB)ZQ_",
+    .compactMainWindow = false,
+    .wireless = false,
+    .lightingEffects = true,
+    .pictures = {.mainBackground = 157,
+                 .mainHover = 158,
+                 .mainChecked = 156,
+                 .keyEditorSixteenth = 152,
+                 .backlight = {161, 162},
+                 .multiColour = {164, 165}},
+};
 
 } // namespace model_rows
 

@@ -547,8 +547,6 @@ bool applyProfileDocument(ConfigStore& store, XmlDocument& doc, ProfileLoad* rep
             store.keyLists[k][l] = std::move(keys->lists[k][l]);
         }
     }
-    std::memset(store.pressCounts, 0xC8, sizeof store.pressCounts);
-    store.mostPressedKey = -1;
-    store.leastPressedKey = -1;
+    store.invalidateCounters();
     return true;
 }

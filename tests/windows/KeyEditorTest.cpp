@@ -730,12 +730,12 @@ TEST_F(KeyEditor, AClickFirstEndsWhatRunsAndOnlyOkAndCancelGoOn) {
     auto d = open(50);
     d->show();
     const Case cases[] = {
-        {&d->recordingSingle, kEditorFirstTab + 3, false, true},
-        {&d->recordingSingle, kEditorVirtualSingle, true, false},
-        {&d->recordingCombo, kEditorVirtualCombo, true, false},
-        {&d->recordingCombo, kEditorFirstTab + 3, false, true},
-        {&d->recordingMacro, kEditorFirstTab + 3, false, true},
-        {&d->recordingEmulation, kEditorFirstTab + 3, false, true},
+        {&d->recorder().state.recordingSingle, kEditorFirstTab + 3, false, true},
+        {&d->recorder().state.recordingSingle, kEditorVirtualSingle, true, false},
+        {&d->recorder().state.recordingCombo, kEditorVirtualCombo, true, false},
+        {&d->recorder().state.recordingCombo, kEditorFirstTab + 3, false, true},
+        {&d->recorder().state.recordingMacro, kEditorFirstTab + 3, false, true},
+        {&d->recorder().state.recordingEmulation, kEditorFirstTab + 3, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clicked);
@@ -748,11 +748,11 @@ TEST_F(KeyEditor, AClickFirstEndsWhatRunsAndOnlyOkAndCancelGoOn) {
     }
     // OK during a single-key capture stops it and stores; during a macro recording it only
     // stops the recording, and a second OK stores.
-    d->recordingMacro = 1;
+    d->recorder().state.recordingMacro = 1;
     click(*d, kEditorOk);
-    EXPECT_EQ(d->recordingMacro, 0);
+    EXPECT_EQ(d->recorder().state.recordingMacro, 0);
     EXPECT_TRUE(d->isVisible());
-    d->recordingSingle = 1;
+    d->recorder().state.recordingSingle = 1;
     click(*d, kEditorOk);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(d->isVisible());

@@ -119,10 +119,12 @@ TEST_F(Recorder, ACaptureStartsOnlyWhereItsListCanTakeIt) {
         int* (*flag)(CZT40DialogKeyMapSettings&);
         bool starts;
     };
-    auto single = [](CZT40DialogKeyMapSettings& d) { return &d.recordingSingle; };
-    auto combo = [](CZT40DialogKeyMapSettings& d) { return &d.recordingCombo; };
-    auto macro = [](CZT40DialogKeyMapSettings& d) { return &d.recordingMacro; };
-    auto emulation = [](CZT40DialogKeyMapSettings& d) { return &d.recordingEmulation; };
+    auto single = [](CZT40DialogKeyMapSettings& d) { return &d.recorder().state.recordingSingle; };
+    auto combo = [](CZT40DialogKeyMapSettings& d) { return &d.recorder().state.recordingCombo; };
+    auto macro = [](CZT40DialogKeyMapSettings& d) { return &d.recorder().state.recordingMacro; };
+    auto emulation = [](CZT40DialogKeyMapSettings& d) {
+        return &d.recorder().state.recordingEmulation;
+    };
     const Case cases[] = {
         {"single key", 1, false, false, kEditorRecordSingle, single, true},
         {"single key in combination mode", 1, true, false, kEditorRecordSingle, single, false},
@@ -155,7 +157,7 @@ TEST_F(Recorder, ACaptureStartsOnlyWhereItsListCanTakeIt) {
         // The hook goes to this window; the button shows that it runs.
         EXPECT_EQ(hook->window, d->handle());
         EXPECT_TRUE(checked(*d, c.button));
-        EXPECT_EQ(d->lastEventCode, -1);
+        EXPECT_EQ(d->recorder().state.lastEventCode, -1);
         if (c.button != kEditorRecordSingle) // a recording replaces the list
             EXPECT_TRUE(d->workingList(c.category).items.empty());
         click(*d, c.button); // the next click stops it
@@ -369,7 +371,7 @@ TEST_F(Recorder, OkDuringARecordingOnlyStopsItAndTheKeyGetsTheEndingPause) {
     type({{0, D, 'A'}, {80, U, 'A'}});
     click(*d, kEditorOk);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(d->recordingMacro, 0);
+    EXPECT_EQ(d->recorder().state.recordingMacro, 0);
     EXPECT_EQ(hook->stops, 1);
     click(*d, kEditorOk);
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -381,7 +383,7 @@ TEST_F(Recorder, OkDuringARecordingOnlyStopsItAndTheKeyGetsTheEndingPause) {
     e->show();
     click(*e, kEditorRecordEmulation);
     e->close();
-    EXPECT_EQ(e->recordingEmulation, 0);
+    EXPECT_EQ(e->recorder().state.recordingEmulation, 0);
     EXPECT_EQ(hook->stops, 2);
 }
 
@@ -454,7 +456,7 @@ TEST_F(Recorder, TheMouseMenuInsertsActionsSoKeysAndDelaysAlternate) {
         dialogs->menuAnswer = c.menuIndex;
         rightClick(*d, kEditorFirstMacroItem + c.row);
         ASSERT_EQ(dialogs->menus.size(), 1u);
-        EXPECT_EQ(d->menuRow, kEditorFirstMacroItem + c.row);
+        EXPECT_EQ(d->recorder().state.menuRow, kEditorFirstMacroItem + c.row);
         EXPECT_EQ(d->workMacro.items, c.expected);
         EXPECT_EQ(entry(*d, kCategoryMacro).items, c.expected);
         EXPECT_EQ(d->itemBar->scrollInfo().nMax, static_cast<int>(c.expected.size()) + 8);
@@ -520,14 +522,14 @@ TEST_F(Recorder, TheDelayEditorTakesANumberForTheSelectedDelay) {
         SCOPED_TRACE(c.typed);
         auto d = openOn(kCategoryMacro);
         click(*d, kEditorFirstMacroItem + 1); // select the delay
-        EXPECT_FALSE(d->editingDelay);
+        EXPECT_FALSE(d->recorder().state.editingDelay);
         click(*d, kEditorFirstMacroItem + 1); // again: edit it
-        ASSERT_TRUE(d->editingDelay);
+        ASSERT_TRUE(d->recorder().state.editingDelay);
         EXPECT_EQ(d->inPlaceEdit->text(), QStringLiteral("20"));
         EXPECT_EQ(d->inPlaceEdit->geometry(), QRect(213, 128, 142, 13));
         d->inPlaceEdit->setText(QString::fromLatin1(c.typed));
         click(*d, kEditorFirstMacroItem); // any click commits, and only commits
-        EXPECT_FALSE(d->editingDelay);
+        EXPECT_FALSE(d->recorder().state.editingDelay);
         EXPECT_FALSE(d->inPlaceEdit->isVisible());
         EXPECT_EQ(d->workMacro.CursorPos, 1);
         EXPECT_EQ(d->workMacro.items[1], c.stored);
@@ -537,7 +539,7 @@ TEST_F(Recorder, TheDelayEditorTakesANumberForTheSelectedDelay) {
     auto d = openOn(kCategoryMacro);
     click(*d, kEditorFirstMacroItem);
     click(*d, kEditorFirstMacroItem);
-    EXPECT_FALSE(d->editingDelay);
+    EXPECT_FALSE(d->recorder().state.editingDelay);
     // The item bar commits an open editor before it scrolls.
     click(*d, kEditorFirstMacroItem + 3);
     click(*d, kEditorFirstMacroItem + 3);
@@ -708,7 +710,7 @@ TEST_F(Recorder, TheVirtualKeyboardPicksACombination) {
     e->show();
     click(*e, kEditorRecordCombo);
     click(*e, kEditorVirtualCombo); // would wait for the picker
-    EXPECT_EQ(e->recordingCombo, 1);
+    EXPECT_EQ(e->recorder().state.recordingCombo, 1);
     click(*e, kEditorRecordCombo);
     click(*e, kEditorSingleMode);
     click(*e, kEditorVirtualCombo);

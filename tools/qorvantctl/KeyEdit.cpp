@@ -1,6 +1,8 @@
 #include "KeyEdit.h"
 
 #include "app/config/KeyCaptions.h"
+#include "app/config/KeyCodes.h"
+#include "app/windows/keyeditor/KeyEditorLimits.h"
 #include "app/windows/keyeditor/KeyEditorRecords.h"
 
 #include <algorithm>
@@ -13,15 +15,6 @@ namespace qorvantctl {
 
 namespace {
 
-// The Fn function always occupies both layers of its key, as the key editor stores it.
-constexpr int kFnFunction = 156;
-// Left double click: sent as two presses of the left mouse key, chosen among the mouse
-// actions although its code lies beyond them.
-constexpr int kLeftDoubleClick = 199;
-// The longest combination the key editor makes.
-constexpr int kMaxComboNames = 6;
-// An emulation's interval and a macro's delays travel as 16-bit values.
-constexpr int kMaxDelay = 0xFFFF;
 // A macro's automatic delay when its file names none.
 constexpr int kDefaultMacroDelay = 30;
 // How many close names an error offers.
@@ -179,7 +172,7 @@ NameSet singleNames(const ConfigStore& store) {
     for (const auto& [code, name] : store.codeNames) {
         const int hw = store.codeToHw[code];
         // Only a name that the program sends as this code (names are not unique).
-        if (hw > 0 && hw != kLeftDoubleClick && ConfigStore::modeForHwCode(hw) == 1 &&
+        if (hw > 0 && hw != kHwLeftDoubleClick && ConfigStore::modeForHwCode(hw) == 1 &&
             store.textToHwCode(name) == hw) {
             set.add(name, hw, name);
         }
@@ -319,7 +312,7 @@ Parsed<ListRecord> parseMacro(const ConfigStore& store, const std::string& path,
             int ms = -1;
             if (inner.size() > 2 && inner.compare(inner.size() - 2, 2, u"ms") == 0) {
                 const std::string digits = toUtf8(trimmed(inner.substr(0, inner.size() - 2)));
-                parseNumber(digits, 0, kMaxDelay, ms);
+                parseNumber(digits, 0, kEditorMaxDelayMs, ms);
             }
             if (ms < 0) {
                 result.error = fail(where + inQuotes(line) + " is no delay \"<0..65535 ms>\"",
@@ -604,7 +597,7 @@ Parsed<AssignmentChange> parseAssignment(const ConfigStore& store,
             result.error = names.error;
             return result;
         }
-        if (names.value->size() > static_cast<std::size_t>(kMaxComboNames)) {
+        if (names.value->size() > static_cast<std::size_t>(kEditorMaxComboKeys)) {
             result.error = fail("a combination holds at most 6 keys", "组合键最多 6 个按键");
             return result;
         }
@@ -613,7 +606,7 @@ Parsed<AssignmentChange> parseAssignment(const ConfigStore& store,
     }
     case Kind::Emulation: {
         int delay = 0;
-        if (!parseNumber(words[1], 0, kMaxDelay, delay)) {
+        if (!parseNumber(words[1], 0, kEditorMaxDelayMs, delay)) {
             result.error = fail("DELAY " + inQuotes(words[1]) + " is not 0..65535 ms",
                                 "延时 " + inQuotes(words[1]) + " 不在 0..65535 毫秒之内");
             return result;
@@ -666,9 +659,9 @@ void applyChange(ConfigStore& store, int key, int layer, const AssignmentChange&
         return;
     }
     store.setAssignment(key, layer, a);
-    if (a.mode == 7 && a.hwCode == kFnFunction) {
+    if (a.mode == 7 && a.hwCode == kHwFnFunction) {
         store.keyMode[key][1 - layer] = 7;
-        store.keyHwCode[key][1 - layer] = kFnFunction;
+        store.keyHwCode[key][1 - layer] = kHwFnFunction;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
 
 #include "app/config/ConfigStore.h"
+#include "app/config/KeyCodes.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/CSkinScrollBar.h"
 #include "app/shell/SkinImageIds.h"
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -179,8 +181,9 @@ void CZT40DialogKeyMapSettings::setUp() {
     scaleButtons();
 
     editingInPlace = false;
-    recordingSingle = recordingCombo = recordingMacro = recordingEmulation = editingDelay = 0;
-    lastEventCode = singleKeyCode = multimediaCode = mouseCode = functionCode = powerCode = -1;
+    keyRecorder->abandon();
+    keyRecorder->state = RecorderState{};
+    singleKeyCode = multimediaCode = mouseCode = functionCode = powerCode = -1;
 
     createControls();
 
@@ -222,9 +225,9 @@ void CZT40DialogKeyMapSettings::createControls() {
     placeEdit(cyclesEdit, editorCyclesEditRect(chinese));
     placeEdit(delayEdit, editorDelayEditRect(chinese));
     connect(cyclesEdit, &QLineEdit::textChanged, this,
-            [this](const QString& t) { keyRecorder->cyclesEdited(t); });
+            [this](const QString& t) { correctEdit(cyclesEdit, keyRecorder->cyclesEdited(t)); });
     connect(delayEdit, &QLineEdit::textChanged, this,
-            [this](const QString& t) { keyRecorder->delayEdited(t); });
+            [this](const QString& t) { correctEdit(delayEdit, keyRecorder->delayEdited(t)); });
 
     comboBox = new QPlainTextEdit(this);
     comboBox->setObjectName(QStringLiteral("comboBox"));
@@ -365,9 +368,9 @@ void CZT40DialogKeyMapSettings::selectCategory(int index) {
         itemBar->hide();
     }
     hideToolTip();
-    keyRecorder->loadOptionEdits();
+    loadOptionEdits();
     // The item bar's thumb stands at the list's cursor, as after every change of the list.
-    keyRecorder->syncItemBar();
+    syncItemBar();
     update();
 }
 
@@ -384,8 +387,7 @@ void CZT40DialogKeyMapSettings::applyDefaultCode(int d) {
     } else if (d < 108 || d == 204) { // an ordinary key, or none
         selectCategory(0);
         setSingleMode(true);
-        recordingSingle = 0;
-        recordingCombo = 0;
+        keyRecorder->abandon();
         singleKeyCode = d < 0 || d >= 1024 ? -1 : store.hwToCode[d];
     } else if (d <= 125) {
         multimediaCode = d;
@@ -474,8 +476,8 @@ void CZT40DialogKeyMapSettings::loadEntry(int cat) {
         const EditorBarPlace items = editorItemBarPlace(cat);
         placeBar(itemBar, true, items.rect, static_cast<int>(work.items.size()) + items.page - 1,
                  items.page);
-        keyRecorder->loadOptionEdits();
-        keyRecorder->syncItemBar();
+        loadOptionEdits();
+        syncItemBar();
     }
 }
 
@@ -573,14 +575,14 @@ void CZT40DialogKeyMapSettings::openInPlaceEditor(int recordId, const QString& t
 }
 
 void CZT40DialogKeyMapSettings::commitInPlaceEditor() {
-    if (!editingInPlace && !editingDelay)
+    if (!editingInPlace && !keyRecorder->state.editingDelay)
         return;
     const int rowId = inPlaceRecordId;
     const int entry = renameEntry;
     const QString text = inPlaceEdit->text();
     // Cleared first: hiding the editor moves the focus, which must not commit again.
     editingInPlace = false;
-    editingDelay = 0;
+    keyRecorder->state.editingDelay = 0;
     inPlaceRecordId = -1;
     renameEntry = -1;
     inPlaceEdit->clearFocus();
@@ -686,18 +688,19 @@ void CZT40DialogKeyMapSettings::runClick(QPoint p) {
     const int id = index >= 0 ? buttons[static_cast<std::size_t>(index)].id : -1;
     const bool okOrCancel = id == kEditorOk || id == kEditorCancel;
     // A click first closes what is open; only OK and Cancel go on to act.
-    if (editingInPlace || editingDelay) {
+    const RecorderState& recording = keyRecorder->state;
+    if (editingInPlace || recording.editingDelay) {
         commitInPlaceEditor();
         if (!okOrCancel)
             return;
     }
-    if ((recordingSingle && id != kEditorVirtualSingle) ||
-        (recordingCombo && id != kEditorVirtualCombo)) {
+    if ((recording.recordingSingle && id != kEditorVirtualSingle) ||
+        (recording.recordingCombo && id != kEditorVirtualCombo)) {
         keyRecorder->stopCapture();
         if (!okOrCancel)
             return;
     }
-    if (recordingMacro || recordingEmulation) {
+    if (recording.recordingMacro || recording.recordingEmulation) {
         keyRecorder->stopCapture();
         return;
     }
@@ -709,8 +712,7 @@ void CZT40DialogKeyMapSettings::act(int id, int index) {
     switch (id) {
     case kEditorClear:
         singleKeyCode = -1;
-        recordingSingle = 0;
-        recordingCombo = 0;
+        keyRecorder->abandon();
         setSingleMode(true);
         selectCategory(0);
         break;
@@ -728,20 +730,18 @@ void CZT40DialogKeyMapSettings::act(int id, int index) {
         return;
     case kEditorSingleMode:
         setSingleMode(!record(kEditorSingleMode)->checked);
-        recordingSingle = 0;
-        recordingCombo = 0;
+        keyRecorder->abandon();
         break;
     case kEditorComboMode:
         setSingleMode(record(kEditorComboMode)->checked);
-        recordingSingle = 0;
-        recordingCombo = 0;
+        keyRecorder->abandon();
         break;
     case kEditorRecordSingle:
         if (!combination)
             keyRecorder->startCapture(id);
         break;
     case kEditorVirtualSingle:
-        if (!combination && !recordingSingle)
+        if (!combination && !keyRecorder->state.recordingSingle)
             pickSingleOnVirtualKeyboard();
         break;
     case kEditorComboNew:
@@ -772,12 +772,23 @@ void CZT40DialogKeyMapSettings::act(int id, int index) {
     case kEditorPlayWhileHeld:
     case kEditorPlayToggle:
         keyRecorder->playModeClicked(id);
+        // Cycles count only for the times play.
+        cyclesEdit->setEnabled(id == kEditorPlayTimes);
+        if (id == kEditorPlayTimes)
+            cyclesEdit->setFocus();
         break;
     case kEditorAutoDelay:
+        // The delay typed so far is the one the keys get.
+        if (!workMacro.IsAutoInterval)
+            correctEdit(delayEdit, keyRecorder->delayEdited(delayEdit->text()));
         keyRecorder->autoDelayClicked();
+        // Clicked again, it only leads to the delay it uses.
+        delayEdit->setEnabled(true);
+        delayEdit->setFocus();
         break;
     case kEditorRecordedDelay:
         keyRecorder->recordedDelayClicked();
+        delayEdit->setEnabled(false);
         break;
     default:
         if (id >= kEditorFirstTab && id <= kEditorLastTab) {
@@ -818,7 +829,7 @@ void CZT40DialogKeyMapSettings::chooseCode(int index) {
 }
 
 void CZT40DialogKeyMapSettings::pickSingleOnVirtualKeyboard() {
-    store.pickedCode = singleKeyCode < 0 ? -1 : store.codeToHw[singleKeyCode & 511];
+    store.pickedCode = singleKeyCode < 0 ? -1 : store.codeToHw[singleKeyCode & kKeyCodeMask];
     ZT40DialogVirtual picker(store, this);
     picker.pickMode = 1;
     if (picker.exec() != QDialog::Accepted)
@@ -853,7 +864,7 @@ void CZT40DialogKeyMapSettings::storeChoice() {
     switch (category) {
     case kCategorySingleCombo:
         if (singleMode == 1) {
-            const int h = singleKeyCode >= 0 ? store.codeToHw[singleKeyCode & 511] : 0;
+            const int h = singleKeyCode >= 0 ? store.codeToHw[singleKeyCode & kKeyCodeMask] : 0;
             storeCode(h, 1);
         } else {
             storeList(workCombo, 2);
@@ -877,8 +888,8 @@ void CZT40DialogKeyMapSettings::storeChoice() {
     case kCategoryFunction:
         storeCode(functionCode, 7);
         // The Fn function always occupies both layers of its key.
-        if (mode == 7 && functionCode == 156) {
-            store.keyHwCode[k][1 - l] = 156;
+        if (mode == 7 && functionCode == kHwFnFunction) {
+            store.keyHwCode[k][1 - l] = kHwFnFunction;
             store.keyMode[k][1 - l] = 7;
         }
         break;
@@ -906,7 +917,7 @@ void CZT40DialogKeyMapSettings::refreshRecords() {
     const EditorLibraryPanel panel = editorLibraryPanel(category);
     if (panel.rowCount > 0) {
         showRows(workingLibrary(category), panel.firstRow, panel.rowCount);
-        keyRecorder->refreshDisplay();
+        refreshRecorderDisplay();
         return;
     }
     const int* chosen = codeSlot(category);
@@ -1022,6 +1033,132 @@ bool CZT40DialogKeyMapSettings::eventFilter(QObject* watched, QEvent* e) {
         commitInPlaceEditor();
     }
     return SkinWindow::eventFilter(watched, e);
+}
+
+// --- the recorder's part of the window ---
+
+void CZT40DialogKeyMapSettings::refreshRecorderDisplay() {
+    const RecorderState& recording = keyRecorder->state;
+    // The record button of a capture: checked while it runs, "Stop Rec" instead of "Record".
+    auto captureButton = [this](int hotId, int recordLabel, int stopLabel, bool running) {
+        if (SkinButton* b = record(hotId))
+            b->checked = running ? 1 : 0;
+        if (SkinButton* b = record(recordLabel))
+            b->showCaption = running ? 0 : 1;
+        if (SkinButton* b = record(stopLabel))
+            b->showCaption = running ? 1 : 0;
+    };
+    auto check = [this](int id, bool on) {
+        if (SkinButton* b = record(id))
+            b->checked = on ? 1 : 0;
+    };
+    switch (category) {
+    case kCategorySingleCombo: {
+        std::u16string joined;
+        for (const std::u16string& item : workCombo.items) {
+            if (!joined.empty())
+                joined += u" + ";
+            joined += item;
+        }
+        const QString text = QString::fromStdU16String(joined);
+        if (comboBox && comboBox->toPlainText() != text)
+            comboBox->setPlainText(text);
+        captureButton(kEditorRecordSingle, kEditorRecordSingleLabel, kEditorStopSingleLabel,
+                      recording.recordingSingle != 0);
+        captureButton(kEditorRecordCombo, kEditorRecordComboLabel, kEditorStopComboLabel,
+                      recording.recordingCombo != 0);
+        break;
+    }
+    case kCategoryMacro: {
+        const ListRecord& m = workMacro;
+        showRows(m, kEditorFirstMacroItem, 9);
+        check(kEditorPlayTimes, m.PlayMode == 0);
+        check(kEditorPlayWhileHeld, m.PlayMode == 1);
+        check(kEditorPlayToggle, m.PlayMode == 2);
+        check(kEditorAutoDelay, m.IsAutoInterval);
+        check(kEditorRecordedDelay, !m.IsAutoInterval);
+        // Cycles count only for the times play; the automatic delay only when it is used.
+        if (cyclesEdit)
+            cyclesEdit->setEnabled(m.PlayMode == 0);
+        if (delayEdit)
+            delayEdit->setEnabled(m.IsAutoInterval);
+        captureButton(kEditorRecordMacro, kEditorRecordMacroLabel, kEditorStopMacroLabel,
+                      recording.recordingMacro != 0);
+        break;
+    }
+    case kCategoryEmulate:
+        showRows(workEmulation, kEditorFirstEmuItem, 9);
+        captureButton(kEditorRecordEmulation, kEditorRecordEmulationLabel,
+                      kEditorStopEmulationLabel, recording.recordingEmulation != 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CZT40DialogKeyMapSettings::syncItemBar() {
+    if (!itemBar || (category != kCategoryMacro && category != kCategoryEmulate))
+        return;
+    const ListRecord& list = workingList(category);
+    const int page = editorItemBarPlace(category).page;
+    SkinScrollInfo info;
+    info.nMin = 0;
+    info.nMax = static_cast<int>(list.items.size()) + page - 1;
+    info.nPage = page;
+    info.nPos = list.items.empty() ? 0 : list.ViewStartAt + list.CursorPos;
+    itemBar->setScrollInfo(info, CSkinScrollBar::kInfoRange | CSkinScrollBar::kInfoPage |
+                                     CSkinScrollBar::kInfoPos);
+}
+
+void CZT40DialogKeyMapSettings::loadOptionEdits() {
+    if (!cyclesEdit || !delayEdit)
+        return;
+    // Loading is no edit by the user: the change handlers stay quiet.
+    const QSignalBlocker cycles(cyclesEdit);
+    const QSignalBlocker delay(delayEdit);
+    if (category == kCategoryMacro) {
+        cyclesEdit->setText(QString::number(workMacro.Cycles));
+        delayEdit->setText(QString::number(workMacro.Delay));
+    } else if (category == kCategoryEmulate) {
+        cyclesEdit->setText(QString::number(workEmulation.Delay));
+    }
+}
+
+void CZT40DialogKeyMapSettings::correctEdit(QLineEdit* edit, std::optional<int> value) {
+    if (!edit || !value)
+        return;
+    const QSignalBlocker quiet(edit);
+    edit->setText(QString::number(*value));
+}
+
+void CZT40DialogKeyMapSettings::singleKeyTaken(int keyCode) {
+    singleKeyCode = keyCode;
+    invalidateButtons(kEditorSingleKeyName);
+}
+
+bool CZT40DialogKeyMapSettings::libraryEmpty(int cat) const {
+    return panelIndex(cat) < 0 || workingLibrary(cat).items.empty();
+}
+
+void CZT40DialogKeyMapSettings::recorderChanged(int cat) {
+    if (cat == category)
+        syncItemBar();
+    update();
+}
+
+int CZT40DialogKeyMapSettings::itemBarMoved(int code, int trackPos) {
+    return scrollBarMoved(itemBar, code, trackPos);
+}
+
+int CZT40DialogKeyMapSettings::recordIdAt(QPoint p) const {
+    const int index = recordAt(buttons.data(), buttons.size(), p.x(), p.y(),
+                               [this](const SkinButton& b) { return recordInPlay(b); });
+    return index >= 0 ? buttons[static_cast<std::size_t>(index)].id : -1;
+}
+
+QPoint CZT40DialogKeyMapSettings::globalPosition(QPoint p) const {
+    const qreal ratio = devicePixelRatioF();
+    return mapToGlobal(QPoint(static_cast<int>(p.x() / ratio), static_cast<int>(p.y() / ratio)));
 }
 
 void CZT40DialogKeyMapSettings::handlePostedMessage(unsigned msg, std::uintptr_t w,

@@ -23,6 +23,7 @@
 #include "app/windows/keyeditor/KeyRecorder.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CSkinScrollBar;
@@ -32,7 +33,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
 
-class CZT40DialogKeyMapSettings : public SkinWindow {
+class CZT40DialogKeyMapSettings : public SkinWindow, public KeyRecorderHost {
 public:
     // After a release the click waits this long for a double click before it acts; a
     // double click drops the first release and acts on the second.
@@ -52,7 +53,6 @@ public:
     // --- state ---
     int category = kCategorySingleCombo; // 1..7
     bool editingInPlace = false;         // edit 1003 renames a library row
-    long long lastEventTime = 0;         // recorder
     ListRecord workComboLibrary;
     ListRecord workCombo;
     ListRecord workMacroLibrary;
@@ -61,15 +61,6 @@ public:
     ListRecord workEmulation;
     int singleKeyCode = -1; // key code of the single key, -1 none
     int singleMode = 1;     // 1 single key, 0 combination
-    // Recorder state.
-    int recordingSingle = 0;
-    int recordingCombo = 0;
-    int editingDelay = 0;
-    int lastEventCode = -1;
-    unsigned char keyDownState[256] = {};
-    int recordingMacro = 0;
-    int menuRow = -1;
-    int recordingEmulation = 0;
     // Device key code chosen in each code category, -1 none.
     int multimediaCode = -1;
     int mouseCode = -1;
@@ -85,7 +76,9 @@ public:
     CSkinScrollBar* itemBar = nullptr;    // 1007
     QWidget* control(int id) const;
 
+    // The recorder, and its state (the captures, the delay editor, the item menu's row).
     KeyRecorder& recorder() { return *keyRecorder; }
+    const RecorderState& recorderState() const { return keyRecorder->state; }
     ConfigStore& configStore() { return store; }
 
     // --- records ---
@@ -108,21 +101,21 @@ public:
     // --- libraries (categories 1..3) ---
     ListRecord& workingLibrary(int category);
     const ListRecord& workingLibrary(int category) const;
-    ListRecord& workingList(int category);
+    ListRecord& workingList(int category) override;
     // Absolute position of the entry the category's working list was loaded from; -1
     // when it belongs to none (an empty library).
     int loadedEntry(int category) const;
     // Stores the working list into the entry it was loaded from (nothing when none).
-    void writeBack(int category);
+    void writeBack(int category) override;
     // The name proposed for a new entry: the first "New Combo n" (or the category's and
     // language's form) that no entry carries.
     std::u16string proposedName(int category) const;
     // Opens edit 1003 over a record (window pixels) with a text, focused; the commit goes
     // to the record's row.
-    void openInPlaceEditor(int recordId, const QString& text);
+    void openInPlaceEditor(int recordId, const QString& text) override;
     // Closes edit 1003: a library row takes its text as the entry's name, a macro row
     // goes to the recorder's delay commit. Nothing when it is not open.
-    void commitInPlaceEditor();
+    void commitInPlaceEditor() override;
     // Scroll bar 1006 reported a scroll code (trackPos for thumb positions).
     void libraryBarScrolled(int code, int trackPos);
     // Moves a scroll bar for a scroll code as its owner answers it (a line or a page up or
@@ -134,6 +127,30 @@ public:
     void showRows(const ListRecord& list, int firstRowId, int rowCount);
     // The chosen code of a code category (4..7); nullptr for another category.
     int* codeSlot(int category);
+
+    // --- the recorder's part of the window ---
+    // The capture buttons, the combination box, the item rows and the play options of the
+    // category shown, from the working lists and the recorder's state.
+    void refreshRecorderDisplay();
+    // Puts the options of the category's working list into edits 1001 and 1002.
+    void loadOptionEdits();
+    // The item bar after a change of the working list: range 0 .. count + 8, page 9, the
+    // thumb at the cursor item.
+    void syncItemBar();
+
+    // --- KeyRecorderHost ---
+    WindowHandle recorderWindow() const override { return handle(); }
+    QWidget* recorderWidget() override { return this; }
+    ConfigStore& recorderStore() override { return store; }
+    int shownCategory() const override { return category; }
+    bool combinationMode() const override { return singleMode == 0; }
+    void singleKeyTaken(int keyCode) override;
+    bool libraryEmpty(int category) const override;
+    void recorderChanged(int category) override;
+    void recorderRepaint() override { update(); }
+    int itemBarMoved(int code, int trackPos) override;
+    int recordIdAt(QPoint clientPoint) const override;
+    QPoint globalPosition(QPoint clientPoint) const override;
 
     // --- the click guard and the tooltip (their timers call these; tests may earlier) ---
     bool clickPending() const;
@@ -171,6 +188,8 @@ private:
     void refreshRecords();
     void placeBar(CSkinScrollBar* bar, bool shown, const SkinRect& design, int max, int page);
     void placeEdit(QWidget* edit, const SkinRect& design);
+    // An option edit shows a value the recorder put in place of the text typed.
+    void correctEdit(QLineEdit* edit, std::optional<int> value);
     void loadEntry(int category);
     void followLibraryCursor();
     void libraryRowClicked(int category, int row);

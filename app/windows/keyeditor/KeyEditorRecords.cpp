@@ -1,5 +1,6 @@
 #include "app/windows/keyeditor/KeyEditorRecords.h"
 
+#include "app/config/KeyCodes.h"
 #include "app/config/ModelTable.h"
 
 #include <iterator>
@@ -29,19 +30,19 @@ const EditorCode kMediaCodes[] = {
 };
 
 const EditorCode kMouseCodes[] = {
-    {502, 126, nullptr, nullptr, 552, u"左移", u"Move Left"},
-    {503, 127, nullptr, nullptr, 553, u"右移", u"Move Right"},
-    {504, 128, nullptr, nullptr, 554, u"上移", u"Move Up"},
-    {505, 129, nullptr, nullptr, 555, u"下移", u"Move Down"},
-    {506, 130, nullptr, nullptr, 556, u"左键", u"Left Click"},
-    {507, 131, nullptr, nullptr, 557, u"右键", u"Right Click"},
-    {508, 132, nullptr, nullptr, 558, u"中键", u"Middle Click"},
-    {509, 133, nullptr, nullptr, 559, u"滚轮前翻", u"Wheel Up"},
-    {510, 134, nullptr, nullptr, 560, u"滚轮后翻", u"Wheel Down"},
-    {511, 199, nullptr, nullptr, 561, u"左键双击", u"Left Double Click"},
-    {512, 158, nullptr, nullptr, 562, u"单元时间", u"Uint Time"},
-    {513, 157, nullptr, nullptr, 563, u"单元像素", u"Uint Pixel"},
-    {514, 173, nullptr, nullptr, 564, u"首延迟", u"First Delay"},
+    {.id = 502, .hwCode = 126, .label = 552, .captionZh = u"左移", .captionEn = u"Move Left"},
+    {.id = 503, .hwCode = 127, .label = 553, .captionZh = u"右移", .captionEn = u"Move Right"},
+    {.id = 504, .hwCode = 128, .label = 554, .captionZh = u"上移", .captionEn = u"Move Up"},
+    {.id = 505, .hwCode = 129, .label = 555, .captionZh = u"下移", .captionEn = u"Move Down"},
+    {.id = 506, .hwCode = kHwMouseLeft, .label = 556, .captionZh = u"左键", .captionEn = u"Left Click"},
+    {.id = 507, .hwCode = kHwMouseRight, .label = 557, .captionZh = u"右键", .captionEn = u"Right Click"},
+    {.id = 508, .hwCode = kHwMouseMiddle, .label = 558, .captionZh = u"中键", .captionEn = u"Middle Click"},
+    {.id = 509, .hwCode = kHwWheelUp, .label = 559, .captionZh = u"滚轮前翻", .captionEn = u"Wheel Up"},
+    {.id = 510, .hwCode = kHwWheelDown, .label = 560, .captionZh = u"滚轮后翻", .captionEn = u"Wheel Down"},
+    {.id = 511, .hwCode = kHwLeftDoubleClick, .label = 561, .captionZh = u"左键双击", .captionEn = u"Left Double Click"},
+    {.id = 512, .hwCode = 158, .label = 562, .captionZh = u"单元时间", .captionEn = u"Uint Time"},
+    {.id = 513, .hwCode = 157, .label = 563, .captionZh = u"单元像素", .captionEn = u"Uint Pixel"},
+    {.id = 514, .hwCode = 173, .label = 564, .captionZh = u"首延迟", .captionEn = u"First Delay"},
 };
 
 const EditorCode kFunctionCodes[] = {

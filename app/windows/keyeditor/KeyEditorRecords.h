@@ -151,11 +151,11 @@ int editorCodeCategoryOf(int id);
 struct EditorCode {
     int id;
     int hwCode;
-    const char16_t* tipZh;
-    const char16_t* tipEn;
-    int label;                 // 0: none
-    const char16_t* captionZh; // label captions
-    const char16_t* captionEn;
+    const char16_t* tipZh = nullptr;
+    const char16_t* tipEn = nullptr;
+    int label = 0;                       // 0: none
+    const char16_t* captionZh = nullptr; // label captions
+    const char16_t* captionEn = nullptr;
 };
 struct EditorCodeTable {
     const EditorCode* codes;

@@ -1,16 +1,12 @@
 #include "app/windows/keyeditor/KeyRecorder.h"
 
 #include "app/config/ConfigStore.h"
-#include "app/shell/CSkinScrollBar.h"
+#include "app/config/KeyCodes.h"
 #include "app/shell/DialogServices.h"
 #include "app/shell/KeyboardGrab.h"
-#include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
+#include "app/windows/keyeditor/KeyEditorRecords.h"
 #include "app/windows/virtualkeyboard/ZT40DialogVirtual.h"
 #include "library/hook/KeyboardHook.h"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <chrono>
@@ -22,17 +18,9 @@ constexpr int kVkShift = 16;
 constexpr int kVkLeftShift = 160;
 constexpr int kVkRightShift = 161;
 constexpr int kVkEnter = 13;
-constexpr int kReleaseFlag = 512;
 constexpr int kNumericPadEnter = 256; // added to Enter with the extended flag
 // The clock counts nanoseconds.
 constexpr std::int64_t kTicksPerMs = 1000000;
-// The device key codes of the mouse actions: left, right and middle button, wheel up
-// and down.
-constexpr int kMouseLeft = 130;
-constexpr int kMouseRight = 131;
-constexpr int kMouseMiddle = 132;
-constexpr int kWheelUp = 133;
-constexpr int kWheelDown = 134;
 // Appending with a row beyond any list.
 constexpr int kAppend = 20000;
 
@@ -78,28 +66,11 @@ long long leadingInteger(const QString& text) {
 }
 
 int macroLimit(const ListRecord& macro) {
-    return macro.IsAutoInterval ? KeyRecorder::kMaxMacroItemsAuto
-                                : KeyRecorder::kMaxMacroItemsRecorded;
+    return macro.IsAutoInterval ? kEditorMaxMacroItemsAuto : kEditorMaxMacroItemsRecorded;
 }
 
 int itemCount(const ListRecord& l) {
     return static_cast<int>(l.items.size());
-}
-
-// The record button of a capture: checked while it runs, "Stop Rec" instead of "Record".
-void showCaptureButton(CZT40DialogKeyMapSettings& dlg, int hotId, int recordLabel, int stopLabel,
-                       bool running) {
-    if (SkinButton* b = dlg.record(hotId))
-        b->checked = running ? 1 : 0;
-    if (SkinButton* b = dlg.record(recordLabel))
-        b->showCaption = running ? 0 : 1;
-    if (SkinButton* b = dlg.record(stopLabel))
-        b->showCaption = running ? 1 : 0;
-}
-
-void setCheck(CZT40DialogKeyMapSettings& dlg, int id, bool on) {
-    if (SkinButton* b = dlg.record(id))
-        b->checked = on ? 1 : 0;
 }
 
 // The menu's mouse action for a command: its device key code and how many of it.
@@ -111,23 +82,23 @@ MouseAction mouseActionOf(int command) {
     switch (command) {
     case 1135: // press
     case 1136: // release
-        return {kMouseLeft, 1};
+        return {kHwMouseLeft, 1};
     case 1137: // click: press and release
-        return {kMouseLeft, 2};
+        return {kHwMouseLeft, 2};
     case 1138:
     case 1139:
-        return {kMouseRight, 1};
+        return {kHwMouseRight, 1};
     case 1140:
-        return {kMouseRight, 2};
+        return {kHwMouseRight, 2};
     case 1141:
     case 1142:
-        return {kMouseMiddle, 1};
+        return {kHwMouseMiddle, 1};
     case 1143:
-        return {kMouseMiddle, 2};
+        return {kHwMouseMiddle, 2};
     case 1144:
-        return {kWheelUp, 1};
+        return {kHwWheelUp, 1};
     case 1145:
-        return {kWheelDown, 1};
+        return {kHwWheelDown, 1};
     default:
         return {};
     }
@@ -139,16 +110,11 @@ constexpr int kMenuCommands[] = {1135, 1136, 1137, 1138, 1139, 1140,
 
 } // namespace
 
-KeyRecorder::KeyRecorder(CZT40DialogKeyMapSettings& dialog)
-    : dlg(dialog), clock(steadyNanoseconds) {}
+KeyRecorder::KeyRecorder(KeyRecorderHost& recorderHost)
+    : host(recorderHost), clock(steadyNanoseconds) {}
 
 void KeyRecorder::setClock(Clock c) {
     clock = c ? std::move(c) : Clock(steadyNanoseconds);
-}
-
-bool KeyRecorder::capturing() const {
-    return dlg.recordingSingle || dlg.recordingCombo || dlg.recordingMacro ||
-           dlg.recordingEmulation;
 }
 
 // --- captures ---
@@ -156,88 +122,92 @@ bool KeyRecorder::capturing() const {
 void KeyRecorder::startCapture(int id) {
     if (capturing())
         return;
+    int category = 0;
     switch (id) {
     case kEditorRecordSingle:
-        if (dlg.singleMode != 1)
+        if (host.combinationMode())
             return;
-        dlg.recordingSingle = 1;
+        state.recordingSingle = 1;
+        category = kCategorySingleCombo;
         break;
     case kEditorRecordCombo:
-        if (dlg.singleMode != 0 || dlg.workComboLibrary.items.empty())
+        if (!host.combinationMode() || host.libraryEmpty(kCategorySingleCombo))
             return;
-        dlg.recordingCombo = 1;
-        dlg.workCombo.clear();
+        state.recordingCombo = 1;
+        host.workingList(kCategorySingleCombo).clear();
+        category = kCategorySingleCombo;
         break;
     case kEditorRecordMacro: {
-        if (dlg.workMacroLibrary.items.empty())
+        if (host.libraryEmpty(kCategoryMacro))
             return;
         // A recording replaces the items; the play options stay.
-        ListRecord& m = dlg.workMacro;
+        ListRecord& m = host.workingList(kCategoryMacro);
         const ListRecord options = m;
         m.clear();
         m.Cycles = options.Cycles;
         m.IsAutoInterval = options.IsAutoInterval;
         m.Delay = options.Delay;
         m.PlayMode = options.PlayMode;
-        dlg.recordingMacro = 1;
-        syncItemBar();
+        state.recordingMacro = 1;
+        category = kCategoryMacro;
         break;
     }
     case kEditorRecordEmulation: {
-        if (dlg.workEmulationLibrary.items.empty())
+        if (host.libraryEmpty(kCategoryEmulate))
             return;
-        const int delay = dlg.workEmulation.Delay;
-        dlg.workEmulation.clear();
-        dlg.workEmulation.Delay = delay;
-        dlg.recordingEmulation = 1;
-        syncItemBar();
+        ListRecord& e = host.workingList(kCategoryEmulate);
+        const int delay = e.Delay;
+        e.clear();
+        e.Delay = delay;
+        state.recordingEmulation = 1;
+        category = kCategoryEmulate;
         break;
     }
     default:
         return;
     }
-    std::fill(std::begin(dlg.keyDownState), std::end(dlg.keyDownState), 0);
-    dlg.lastEventCode = -1;
-    dlg.lastEventTime = 0;
-    InstallHook(dlg.handle());
-    dlg.update();
+    std::fill(std::begin(state.keyDownState), std::end(state.keyDownState), 0);
+    state.lastEventCode = -1;
+    state.lastEventTime = 0;
+    InstallHook(host.recorderWindow());
+    host.recorderChanged(category);
 }
 
 void KeyRecorder::stopCapture() {
     if (!capturing())
         return;
     UninstallHook();
-    const bool combo = dlg.recordingCombo != 0;
-    const bool macro = dlg.recordingMacro != 0;
-    const bool emulation = dlg.recordingEmulation != 0;
-    dlg.recordingSingle = 0;
-    dlg.recordingCombo = 0;
-    dlg.recordingMacro = 0;
-    dlg.recordingEmulation = 0;
+    const bool combo = state.recordingCombo != 0;
+    const bool macro = state.recordingMacro != 0;
+    const bool emulation = state.recordingEmulation != 0;
+    state.recordingSingle = 0;
+    state.recordingCombo = 0;
+    state.recordingMacro = 0;
+    state.recordingEmulation = 0;
     if (combo)
-        dlg.writeBack(kCategorySingleCombo);
+        host.writeBack(kCategorySingleCombo);
     if (emulation)
-        dlg.writeBack(kCategoryEmulate);
+        host.writeBack(kCategoryEmulate);
     if (macro) {
-        dlg.writeBack(kCategoryMacro);
+        host.writeBack(kCategoryMacro);
         // The key's own copy ends with a pause after the last release; the library entry
         // does not.
-        ListRecord& m = dlg.workMacro;
-        if (!m.IsAutoInterval && itemCount(m) < kMaxMacroItemsRecorded) {
+        ListRecord& m = host.workingList(kCategoryMacro);
+        if (!m.IsAutoInterval && itemCount(m) < kEditorMaxMacroItemsRecorded) {
             m.setOrAppend(kAppend, delayText(50));
-            syncItemBar();
+            host.recorderChanged(kCategoryMacro);
         }
     }
-    dlg.update();
+    host.recorderRepaint();
 }
 
 void KeyRecorder::abandon() {
     if (capturing())
         UninstallHook();
-    dlg.recordingSingle = 0;
-    dlg.recordingCombo = 0;
-    dlg.recordingMacro = 0;
-    dlg.recordingEmulation = 0;
+    state.recordingSingle = 0;
+    state.recordingCombo = 0;
+    state.recordingMacro = 0;
+    state.recordingEmulation = 0;
 }
 
 void KeyRecorder::keystroke(std::uintptr_t w, std::intptr_t l) {
@@ -245,7 +215,7 @@ void KeyRecorder::keystroke(std::uintptr_t w, std::intptr_t l) {
         return;
     const std::int64_t now = clock();
     const std::int64_t elapsed =
-        std::clamp<std::int64_t>((now - dlg.lastEventTime) / kTicksPerMs, 0, kMaxDelayMs);
+        std::clamp<std::int64_t>((now - state.lastEventTime) / kTicksPerMs, 0, kEditorMaxDelayMs);
     const int up = (w >> 31) & 1;
     int vk = static_cast<int>(w & 255);
     const bool extended = ((l >> 24) & 1) != 0;
@@ -268,43 +238,44 @@ void KeyRecorder::keystroke(std::uintptr_t w, std::intptr_t l) {
             vk = kVkRightShift;
         }
     }
-    int code = up * kReleaseFlag + vk;
+    int code = up * kKeyReleaseFlag + vk;
     if (vk == kVkEnter && extended)
         code += kNumericPadEnter;
 
-    if (dlg.recordingSingle) {
-        if (!up && code != dlg.lastEventCode)
+    if (state.recordingSingle) {
+        if (!up && code != state.lastEventCode)
             keyForSingle(code);
-    } else if (dlg.recordingCombo) {
-        if (!up && code != dlg.lastEventCode) {
-            if (itemCount(dlg.workCombo) < kMaxComboKeys)
-                dlg.workCombo.setOrAppend(kAppend, dlg.configStore().codeText(code, false));
-            dlg.invalidateButtons(kEditorFirstComboItem, kEditorLastComboItem);
+    } else if (state.recordingCombo) {
+        if (!up && code != state.lastEventCode) {
+            ListRecord& combo = host.workingList(kCategorySingleCombo);
+            if (itemCount(combo) < kEditorMaxComboKeys)
+                combo.setOrAppend(kAppend, host.recorderStore().codeText(code, false));
+            host.recorderRepaint();
         }
-    } else if (dlg.recordingMacro) {
+    } else if (state.recordingMacro) {
         keyForMacro(code, vk, up, elapsed, now);
-    } else if (dlg.recordingEmulation) {
+    } else if (state.recordingEmulation) {
         keyForEmulation(code, vk, up);
     }
     // The macro measures its delays from the last key it took (keyForMacro); the other
     // captures keep the time of every keystroke.
-    if (!dlg.recordingMacro)
-        dlg.lastEventTime = now;
-    dlg.lastEventCode = code;
+    if (!state.recordingMacro)
+        state.lastEventTime = now;
+    state.lastEventCode = code;
 }
 
 void KeyRecorder::keyForSingle(int code) {
-    ConfigStore& store = dlg.configStore();
-    const int h = store.codeToHw[code & 511];
+    ConfigStore& store = host.recorderStore();
+    const int h = store.codeToHw[code & kKeyCodeMask];
     const int t = h >= 0 ? store.hwToCode[h] : -1;
-    dlg.singleKeyCode = t;
-    dlg.invalidateButtons(kEditorSingleKeyName);
+    host.singleKeyTaken(t);
     if (code == t)
         return;
     // The key has no device key code, or another key stands for it. Keys pressed while
     // the box is open are not taken.
     boxOpen = true;
-    dialogServices().messageBox(&dlg, QStringLiteral("a=%1, b=%2, c=%3").arg(code).arg(h).arg(t),
+    dialogServices().messageBox(host.recorderWidget(),
+                                QStringLiteral("a=%1, b=%2, c=%3").arg(code).arg(h).arg(t),
                                 QString::fromStdU16String(store.modelName()),
                                 DialogServices::Buttons::Ok, DialogServices::Icon::None);
     boxOpen = false;
@@ -313,49 +284,47 @@ void KeyRecorder::keyForSingle(int code) {
 void KeyRecorder::keyForMacro(int code, int vk, int up, std::int64_t elapsed, std::int64_t now) {
     // A press of a key that is up or a release of a key that is down: the repeats of a
     // held key and the release of a key held before the recording are not taken.
-    unsigned char& down = dlg.keyDownState[vk];
+    unsigned char& down = state.keyDownState[vk];
     if (down != up)
         return;
     down ^= 1;
-    ListRecord& m = dlg.workMacro;
-    if (dlg.lastEventTime > 0 && !m.IsAutoInterval && itemCount(m) < kMaxMacroItemsRecorded)
+    ListRecord& m = host.workingList(kCategoryMacro);
+    if (state.lastEventTime > 0 && !m.IsAutoInterval && itemCount(m) < kEditorMaxMacroItemsRecorded)
         m.setOrAppend(kAppend, delayText(elapsed));
     if (itemCount(m) < macroLimit(m))
-        m.setOrAppend(kAppend, dlg.configStore().codeText(code, true));
-    dlg.lastEventTime = now;
-    syncItemBar();
-    dlg.invalidateButtons(kEditorFirstMacroItem, kEditorLastMacroItem);
+        m.setOrAppend(kAppend, host.recorderStore().codeText(code, true));
+    state.lastEventTime = now;
+    host.recorderChanged(kCategoryMacro);
 }
 
 void KeyRecorder::keyForEmulation(int code, int vk, int up) {
-    unsigned char& down = dlg.keyDownState[vk];
+    unsigned char& down = state.keyDownState[vk];
     if (down != up)
         return;
     down ^= 1;
-    ListRecord& e = dlg.workEmulation;
-    if (up || itemCount(e) >= kMaxEmulationKeys || code == dlg.lastEventCode)
+    ListRecord& e = host.workingList(kCategoryEmulate);
+    if (up || itemCount(e) >= kEditorMaxEmulationKeys || code == state.lastEventCode)
         return;
-    e.setOrAppend(kAppend, dlg.configStore().codeText(code, false));
-    syncItemBar();
-    dlg.invalidateButtons(kEditorFirstEmuItem, kEditorLastEmuItem);
+    e.setOrAppend(kAppend, host.recorderStore().codeText(code, false));
+    host.recorderChanged(kCategoryEmulate);
 }
 
 // --- combination ---
 
 void KeyRecorder::pickCombination() {
-    if (dlg.singleMode != 0 || capturing() || dlg.workComboLibrary.items.empty())
+    if (!host.combinationMode() || capturing() || host.libraryEmpty(kCategorySingleCombo))
         return;
-    ConfigStore& store = dlg.configStore();
-    ZT40DialogVirtual picker(store, &dlg);
+    ConfigStore& store = host.recorderStore();
+    ZT40DialogVirtual picker(store, host.recorderWidget());
     picker.pickMode = 2;
     if (picker.exec() != QDialog::Accepted)
         return;
-    dlg.workCombo.clear();
-    const int picked = std::clamp(store.pickedCount, 0, 6);
-    for (int i = 0; i < picked && itemCount(dlg.workCombo) < kMaxComboKeys; ++i)
-        dlg.workCombo.setOrAppend(kAppend, store.hwName(store.pickedCodes[i]));
-    dlg.invalidateButtons(kEditorFirstComboItem, kEditorLastComboItem);
-    dlg.update();
+    ListRecord& combo = host.workingList(kCategorySingleCombo);
+    combo.clear();
+    const int picked = std::clamp(store.pickedCount, 0, kEditorMaxComboKeys);
+    for (int i = 0; i < picked && itemCount(combo) < kEditorMaxComboKeys; ++i)
+        combo.setOrAppend(kAppend, store.hwName(store.pickedCodes[i]));
+    host.recorderRepaint();
 }
 
 // --- item lists ---
@@ -365,13 +334,14 @@ void KeyRecorder::itemRowClicked(int rowId) {
     const bool emulation = rowId >= kEditorFirstEmuItem && rowId <= kEditorLastEmuItem;
     if (!macro && !emulation)
         return;
-    ListRecord& list = macro ? dlg.workMacro : dlg.workEmulation;
+    const int category = macro ? kCategoryMacro : kCategoryEmulate;
+    ListRecord& list = host.workingList(category);
     const int r = rowId - (macro ? kEditorFirstMacroItem : kEditorFirstEmuItem);
     if (static_cast<long long>(list.ViewStartAt) + r >= itemCount(list))
         return; // no item on that row
     if (r != list.CursorPos) {
         list.CursorPos = r;
-        syncItemBar();
+        host.recorderChanged(category);
         return;
     }
     // The selected row again: a delay of the macro opens for editing.
@@ -379,20 +349,20 @@ void KeyRecorder::itemRowClicked(int rowId) {
     if (!macro || !isWholeDelay(item) || item.size() < 5)
         return;
     const QString number = QString::fromStdU16String(item.substr(1, item.size() - 5));
-    dlg.openInPlaceEditor(rowId, number);
-    dlg.editingDelay = 1;
+    host.openInPlaceEditor(rowId, number);
+    state.editingDelay = 1;
 }
 
 void KeyRecorder::commitDelayEditor(int rowId, const QString& text) {
     if (rowId < kEditorFirstMacroItem || rowId > kEditorLastMacroItem)
         return;
-    ListRecord& m = dlg.workMacro;
+    ListRecord& m = host.workingList(kCategoryMacro);
     const long long at = static_cast<long long>(m.ViewStartAt) + (rowId - kEditorFirstMacroItem);
     if (at < 0 || at >= itemCount(m) || !isDelay(m.items[static_cast<std::size_t>(at)]))
         return;
     m.items[static_cast<std::size_t>(at)] =
-        delayText(std::clamp<long long>(leadingInteger(text), 0, kMaxDelayMs));
-    dlg.writeBack(kCategoryMacro);
+        delayText(std::clamp<long long>(leadingInteger(text), 0, kEditorMaxDelayMs));
+    host.writeBack(kCategoryMacro);
 }
 
 QStringList KeyRecorder::menuTexts(bool chinese) {
@@ -417,37 +387,28 @@ QStringList KeyRecorder::menuTexts(bool chinese) {
 
 void KeyRecorder::rightButtonUp(QPoint p) {
     // A menu takes the keyboard while it is open, and with it the capture's grab.
-    if (capturing() || dlg.category != kCategoryMacro)
+    if (capturing() || host.shownCategory() != kCategoryMacro)
         return;
-    const int index =
-        recordAt(dlg.buttons.data(), dlg.buttons.size(), p.x(), p.y(), [this](const SkinButton& b) {
-            return editorRecordInCategory(b.id, dlg.category);
-        });
-    if (index < 0)
-        return;
-    const int id = dlg.buttons[static_cast<std::size_t>(index)].id;
+    const int id = host.recordIdAt(p);
     if (id < kEditorFirstMacroItem || id > kEditorLastMacroItem)
         return;
-    const ListRecord& m = dlg.workMacro;
+    const ListRecord& m = host.workingList(kCategoryMacro);
     if (static_cast<long long>(m.ViewStartAt) + (id - kEditorFirstMacroItem) >= itemCount(m))
         return;
     // The commands move items: an open delay editor is closed first.
-    dlg.commitInPlaceEditor();
-    dlg.menuRow = id;
-    const qreal ratio = dlg.devicePixelRatioF();
-    const QPoint at =
-        dlg.mapToGlobal(QPoint(static_cast<int>(p.x() / ratio), static_cast<int>(p.y() / ratio)));
-    const int chosen =
-        dialogServices().popupMenu(&dlg, menuTexts(dlg.configStore().isChinese()), at);
+    host.commitInPlaceEditor();
+    state.menuRow = id;
+    const int chosen = dialogServices().popupMenu(
+        host.recorderWidget(), menuTexts(host.recorderStore().isChinese()), host.globalPosition(p));
     if (chosen >= 0 && chosen < static_cast<int>(std::size(kMenuCommands)))
         menuCommand(kMenuCommands[chosen]);
 }
 
 void KeyRecorder::menuCommand(int id) {
-    const int r = dlg.menuRow - kEditorFirstMacroItem;
+    const int r = state.menuRow - kEditorFirstMacroItem;
     if (r < 0 || r >= kEditorLastMacroItem - kEditorFirstMacroItem + 1)
         return;
-    ListRecord& m = dlg.workMacro;
+    ListRecord& m = host.workingList(kCategoryMacro);
     const long long at = static_cast<long long>(m.ViewStartAt) + r;
     if (at >= itemCount(m))
         return;
@@ -462,7 +423,7 @@ void KeyRecorder::menuCommand(int id) {
         const MouseAction action = mouseActionOf(id);
         if (action.count == 0)
             return;
-        const std::u16string mouse = dlg.configStore().hwName(action.hwCode);
+        const std::u16string mouse = host.recorderStore().hwName(action.hwCode);
         // Inserted in front of the clicked item, so that a delay item is preceded by a
         // delay and a key item followed by one.
         const bool beforeDelay = isDelay(m.items[static_cast<std::size_t>(at)]);
@@ -479,24 +440,24 @@ void KeyRecorder::menuCommand(int id) {
         }
     }
     cutMacroToLimit();
-    dlg.writeBack(kCategoryMacro);
-    syncItemBar();
-    dlg.update();
+    host.writeBack(kCategoryMacro);
+    host.recorderChanged(kCategoryMacro);
 }
 
 void KeyRecorder::cutMacroToLimit() {
-    ListRecord& m = dlg.workMacro;
+    ListRecord& m = host.workingList(kCategoryMacro);
     while (itemCount(m) > macroLimit(m))
         m.removeAt(itemCount(m)); // a row past the end removes the last item
 }
 
 void KeyRecorder::itemBarScrolled(int code, int trackPos) {
-    if (dlg.category != kCategoryMacro && dlg.category != kCategoryEmulate)
+    const int category = host.shownCategory();
+    if (category != kCategoryMacro && category != kCategoryEmulate)
         return;
     // A delay editor stays over the item it was opened for.
-    dlg.commitInPlaceEditor();
-    const int pos = dlg.scrollBarMoved(dlg.itemBar, code, trackPos);
-    ListRecord& list = dlg.workingList(dlg.category);
+    host.commitInPlaceEditor();
+    const int pos = host.itemBarMoved(code, trackPos);
+    ListRecord& list = host.workingList(category);
     if (pos < 0 || list.items.empty())
         return;
     const int p = std::clamp(pos, 0, itemCount(list) - 1);
@@ -507,28 +468,22 @@ void KeyRecorder::itemBarScrolled(int code, int trackPos) {
         list.ViewStartAt = p;
         list.CursorPos = 0;
     }
-    dlg.update();
+    // The bar stays where it was moved to, also past the last item.
+    host.recorderRepaint();
 }
 
 // --- play options ---
 
 void KeyRecorder::playModeClicked(int id) {
-    const int mode = id == kEditorPlayTimes ? 0 : id == kEditorPlayWhileHeld ? 1 : 2;
-    dlg.workMacro.PlayMode = mode;
-    if (dlg.cyclesEdit) {
-        dlg.cyclesEdit->setEnabled(mode == 0);
-        if (mode == 0)
-            dlg.cyclesEdit->setFocus();
-    }
-    dlg.writeBack(kCategoryMacro);
-    dlg.update();
+    ListRecord& m = host.workingList(kCategoryMacro);
+    m.PlayMode = id == kEditorPlayTimes ? 0 : id == kEditorPlayWhileHeld ? 1 : 2;
+    host.writeBack(kCategoryMacro);
+    host.recorderRepaint();
 }
 
 void KeyRecorder::autoDelayClicked() {
-    ListRecord& m = dlg.workMacro;
+    ListRecord& m = host.workingList(kCategoryMacro);
     if (!m.IsAutoInterval) {
-        if (dlg.delayEdit)
-            delayEdited(dlg.delayEdit->text());
         // An alternating list keeps its keys, the items at even positions.
         ListRecord keys;
         keys.SizeOfView = m.SizeOfView;
@@ -542,19 +497,14 @@ void KeyRecorder::autoDelayClicked() {
             keys.children.back().SizeOfView = m.SizeOfView;
         }
         m = std::move(keys);
-        dlg.writeBack(kCategoryMacro);
-        syncItemBar();
+        host.writeBack(kCategoryMacro);
+        host.recorderChanged(kCategoryMacro);
     }
-    // Clicked again, it only leads to the delay it uses.
-    if (dlg.delayEdit) {
-        dlg.delayEdit->setEnabled(true);
-        dlg.delayEdit->setFocus();
-    }
-    dlg.update();
+    host.recorderRepaint();
 }
 
 void KeyRecorder::recordedDelayClicked() {
-    ListRecord& m = dlg.workMacro;
+    ListRecord& m = host.workingList(kCategoryMacro);
     if (m.IsAutoInterval) {
         ListRecord timed;
         timed.SizeOfView = m.SizeOfView;
@@ -573,121 +523,39 @@ void KeyRecorder::recordedDelayClicked() {
         m = std::move(timed);
         // A long list with the automatic delay is too long with a delay after every key.
         cutMacroToLimit();
-        dlg.writeBack(kCategoryMacro);
-        syncItemBar();
+        host.writeBack(kCategoryMacro);
+        host.recorderChanged(kCategoryMacro);
     }
-    if (dlg.delayEdit)
-        dlg.delayEdit->setEnabled(false);
-    dlg.update();
+    host.recorderRepaint();
 }
 
-void KeyRecorder::cyclesEdited(const QString& text) {
-    QLineEdit* edit = dlg.cyclesEdit;
+std::optional<int> KeyRecorder::cyclesEdited(const QString& text) {
     const long long value = leadingInteger(text);
-    if (dlg.category == kCategoryMacro) {
-        const long long cycles = std::clamp<long long>(value, 1, kMaxCycles);
-        if (cycles != value && edit) {
-            const QSignalBlocker quiet(edit);
-            edit->setText(QString::number(cycles));
-        }
-        dlg.workMacro.Cycles = static_cast<int>(cycles);
-        dlg.writeBack(kCategoryMacro);
-    } else if (dlg.category == kCategoryEmulate) {
-        const long long delay = std::clamp<long long>(value, 0, kMaxEmulationDelayMs);
-        if (value > kMaxEmulationDelayMs && edit) {
-            const QSignalBlocker quiet(edit);
-            edit->setText(QString::number(delay));
-        }
-        dlg.workEmulation.Delay = static_cast<int>(delay);
-        dlg.writeBack(kCategoryEmulate);
+    const int category = host.shownCategory();
+    if (category == kCategoryMacro) {
+        const long long cycles = std::clamp<long long>(value, 1, kEditorMaxCycles);
+        host.workingList(kCategoryMacro).Cycles = static_cast<int>(cycles);
+        host.writeBack(kCategoryMacro);
+        if (cycles != value)
+            return static_cast<int>(cycles);
+    } else if (category == kCategoryEmulate) {
+        const long long delay = std::clamp<long long>(value, 0, kEditorMaxEmulationDelayMs);
+        host.workingList(kCategoryEmulate).Delay = static_cast<int>(delay);
+        host.writeBack(kCategoryEmulate);
+        if (value > kEditorMaxEmulationDelayMs)
+            return static_cast<int>(delay);
     }
+    return std::nullopt;
 }
 
-void KeyRecorder::delayEdited(const QString& text) {
-    if (dlg.category != kCategoryMacro)
-        return;
+std::optional<int> KeyRecorder::delayEdited(const QString& text) {
+    if (host.shownCategory() != kCategoryMacro)
+        return std::nullopt;
     const long long value = leadingInteger(text);
-    const long long delay = std::clamp<long long>(value, 0, kMaxAutoDelayMs);
-    if (delay != value && dlg.delayEdit) {
-        const QSignalBlocker quiet(dlg.delayEdit);
-        dlg.delayEdit->setText(QString::number(delay));
-    }
-    dlg.workMacro.Delay = static_cast<int>(delay);
-    dlg.writeBack(kCategoryMacro);
-}
-
-// --- display ---
-
-void KeyRecorder::refreshDisplay() {
-    switch (dlg.category) {
-    case kCategorySingleCombo: {
-        std::u16string joined;
-        for (const std::u16string& item : dlg.workCombo.items) {
-            if (!joined.empty())
-                joined += u" + ";
-            joined += item;
-        }
-        const QString text = QString::fromStdU16String(joined);
-        if (dlg.comboBox && dlg.comboBox->toPlainText() != text)
-            dlg.comboBox->setPlainText(text);
-        showCaptureButton(dlg, kEditorRecordSingle, kEditorRecordSingleLabel,
-                          kEditorStopSingleLabel, dlg.recordingSingle != 0);
-        showCaptureButton(dlg, kEditorRecordCombo, kEditorRecordComboLabel, kEditorStopComboLabel,
-                          dlg.recordingCombo != 0);
-        break;
-    }
-    case kCategoryMacro: {
-        const ListRecord& m = dlg.workMacro;
-        dlg.showRows(m, kEditorFirstMacroItem, 9);
-        setCheck(dlg, kEditorPlayTimes, m.PlayMode == 0);
-        setCheck(dlg, kEditorPlayWhileHeld, m.PlayMode == 1);
-        setCheck(dlg, kEditorPlayToggle, m.PlayMode == 2);
-        setCheck(dlg, kEditorAutoDelay, m.IsAutoInterval);
-        setCheck(dlg, kEditorRecordedDelay, !m.IsAutoInterval);
-        // Cycles count only for the times play; the automatic delay only when it is used.
-        if (dlg.cyclesEdit)
-            dlg.cyclesEdit->setEnabled(m.PlayMode == 0);
-        if (dlg.delayEdit)
-            dlg.delayEdit->setEnabled(m.IsAutoInterval);
-        showCaptureButton(dlg, kEditorRecordMacro, kEditorRecordMacroLabel, kEditorStopMacroLabel,
-                          dlg.recordingMacro != 0);
-        break;
-    }
-    case kCategoryEmulate:
-        dlg.showRows(dlg.workEmulation, kEditorFirstEmuItem, 9);
-        showCaptureButton(dlg, kEditorRecordEmulation, kEditorRecordEmulationLabel,
-                          kEditorStopEmulationLabel, dlg.recordingEmulation != 0);
-        break;
-    default:
-        break;
-    }
-}
-
-void KeyRecorder::syncItemBar() {
-    CSkinScrollBar* bar = dlg.itemBar;
-    if (!bar || (dlg.category != kCategoryMacro && dlg.category != kCategoryEmulate))
-        return;
-    const ListRecord& list = dlg.workingList(dlg.category);
-    const int page = editorItemBarPlace(dlg.category).page;
-    SkinScrollInfo info;
-    info.nMin = 0;
-    info.nMax = itemCount(list) + page - 1;
-    info.nPage = page;
-    info.nPos = list.items.empty() ? 0 : list.ViewStartAt + list.CursorPos;
-    bar->setScrollInfo(info, CSkinScrollBar::kInfoRange | CSkinScrollBar::kInfoPage |
-                                 CSkinScrollBar::kInfoPos);
-}
-
-void KeyRecorder::loadOptionEdits() {
-    if (!dlg.cyclesEdit || !dlg.delayEdit)
-        return;
-    // Loading is no edit by the user: the change handlers stay quiet.
-    const QSignalBlocker cycles(dlg.cyclesEdit);
-    const QSignalBlocker delay(dlg.delayEdit);
-    if (dlg.category == kCategoryMacro) {
-        dlg.cyclesEdit->setText(QString::number(dlg.workMacro.Cycles));
-        dlg.delayEdit->setText(QString::number(dlg.workMacro.Delay));
-    } else if (dlg.category == kCategoryEmulate) {
-        dlg.cyclesEdit->setText(QString::number(dlg.workEmulation.Delay));
-    }
+    const long long delay = std::clamp<long long>(value, 0, kEditorMaxAutoDelayMs);
+    host.workingList(kCategoryMacro).Delay = static_cast<int>(delay);
+    host.writeBack(kCategoryMacro);
+    if (delay != value)
+        return static_cast<int>(delay);
+    return std::nullopt;
 }

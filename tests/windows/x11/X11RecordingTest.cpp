@@ -326,7 +326,7 @@ TEST_F(X11, TheEditorRecordsAMacroTypedOnTheKeyboard) {
     ASSERT_TRUE(exposed(d));
 
     ASSERT_TRUE(clickWithThePointer(d, kEditorRecordMacro));
-    ASSERT_TRUE(waitFor([&] { return d.recordingMacro == 1; }));
+    ASSERT_TRUE(waitFor([&] { return d.recorderState().recordingMacro == 1; }));
     ASSERT_TRUE(waitFor([&] { return registration.source().holdsKeyboard(); }));
     EXPECT_FALSE(keyboardFree());
     ASSERT_TRUE(xdotoolKeys({"a", "b", "Shift_R", "alt+Tab", "Escape"}));
@@ -339,7 +339,7 @@ TEST_F(X11, TheEditorRecordsAMacroTypedOnTheKeyboard) {
     EXPECT_TRUE(d.isVisible()); // Escape did not cancel
 
     ASSERT_TRUE(clickWithThePointer(d, kEditorRecordMacro)); // the next click stops it
-    ASSERT_TRUE(waitFor([&] { return d.recordingMacro == 0; }));
+    ASSERT_TRUE(waitFor([&] { return d.recorderState().recordingMacro == 0; }));
     EXPECT_TRUE(waitFor(keyboardFree));
     const std::vector<std::u16string>& items = d.workMacro.items;
     ASSERT_EQ(items.size(), 2 * keys.size());
