@@ -417,6 +417,11 @@ TEST_F(Backlight, ReadAndWriteReportWhatHappened) {
 
 TEST_F(Backlight, MainWindowCommandsOpenTheBacklightAndFirmwareWindows) {
     CZT40App::installWindowRunners();
+    const auto runners = qScopeGuard([] {
+        CZT40Dlg::runKeyEditor = nullptr;
+        CZT40Dlg::runBacklight = nullptr;
+        CZT40Dlg::runFirmware = nullptr;
+    });
     CZT40Dlg dlg(*store);
     ASSERT_TRUE(dlg.setUp());
     std::vector<std::string> opened;
@@ -432,8 +437,5 @@ TEST_F(Backlight, MainWindowCommandsOpenTheBacklightAndFirmwareWindows) {
         });
         dlg.clickAt(centre(*dlg.record(command)));
     }
-    CZT40Dlg::runKeyEditor = nullptr;
-    CZT40Dlg::runBacklight = nullptr;
-    CZT40Dlg::runFirmware = nullptr;
     EXPECT_EQ(opened, (std::vector<std::string>{"backlight", "firmware"}));
 }

@@ -68,12 +68,16 @@ void expectSampleAssignments(const ConfigStore& s) {
     EXPECT_EQ(s.keyLists[31][1].Delay, 100);
 }
 
-// What QORVANT --simulate --state F does at start.
-void startSimulated(const QString& state, std::shared_ptr<SimulatorSession>& program) {
+// What QORVANT --simulate --state F does at start. The program takes away the hook that
+// saves the state after each transfer when it ends; the guard returned does so when the
+// test ends, however it ends.
+[[nodiscard]] auto startSimulated(const QString& state,
+                                  std::shared_ptr<SimulatorSession>& program) {
     StartOptions o;
     o.simulate = true;
     o.statePath = state.toStdString();
-    ASSERT_TRUE(installSimulatedKeyboard(o, program));
+    EXPECT_TRUE(installSimulatedKeyboard(o, program));
+    return qScopeGuard([] { DeviceWorker::setAfterTransfer(nullptr); });
 }
 
 } // namespace
@@ -84,7 +88,7 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
     writeSampleProfile(profile);
 
     std::shared_ptr<SimulatorSession> program;
-    startSimulated(state, program);
+    const auto saving = startSimulated(state, program);
     store->deviceType = store->device.DetectDeviceType();
     {
         CZT40Dlg dlg(*store);
@@ -96,7 +100,6 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
         ASSERT_EQ(dialogs->boxes.size(), 1u);
         EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!!"));
     }
-    DeviceWorker::setAfterTransfer(nullptr);
     ASSERT_TRUE(QFile::exists(state)); // saved after the transfer
 
     const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("read.pro")));
@@ -107,7 +110,7 @@ TEST_F(WindowFixture, ProgramWritesLoadedProfileAndTheToolReadsItBack) {
 TEST_F(WindowFixture, ColoursSetInTheBacklightWindowAreReadBackByTheTool) {
     const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
     std::shared_ptr<SimulatorSession> program;
-    startSimulated(state, program);
+    const auto saving = startSimulated(state, program);
     store->deviceType = store->device.DetectDeviceType();
     store->scale = 1.0f;
     store->language = "en-US";
@@ -126,7 +129,6 @@ TEST_F(WindowFixture, ColoursSetInTheBacklightWindowAreReadBackByTheTool) {
         ASSERT_EQ(dialogs->boxes.size(), 1u);
         EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!"));
     }
-    DeviceWorker::setAfterTransfer(nullptr);
 
     const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("light.pro")));
     ASSERT_TRUE(fromTool);
@@ -159,11 +161,12 @@ TEST_F(WindowFixture, DamagedStateFileIsRefused) {
 TEST_F(WindowFixture, AKeyChangedInTheEditorReachesTheKeyboard) {
     const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
     std::shared_ptr<SimulatorSession> program;
-    startSimulated(state, program);
+    const auto saving = startSimulated(state, program);
     store->deviceType = store->device.DetectDeviceType();
     constexpr int kKey = 50; // "K", a single key by default
     {
-        CZT40Dlg::runKeyEditor = runKeyMapSettings; // as the program installs it
+        // As the program installs it.
+        const auto editorRunner = scopedAssign(CZT40Dlg::runKeyEditor, runKeyMapSettings);
         CZT40Dlg dlg(*store);
         ASSERT_TRUE(dlg.setUp());
         store->language = "en-US";
@@ -182,7 +185,6 @@ TEST_F(WindowFixture, AKeyChangedInTheEditorReachesTheKeyboard) {
         });
         const SkinButton& key = *dlg.record(99 + kKey);
         dlg.clickAt(centre(key));
-        CZT40Dlg::runKeyEditor = nullptr;
         ASSERT_TRUE(edited);
         EXPECT_EQ(store->keyMode[kKey][0], 5);
         EXPECT_EQ(store->keyHwCode[kKey][0], 113);
@@ -197,7 +199,6 @@ TEST_F(WindowFixture, AKeyChangedInTheEditorReachesTheKeyboard) {
         EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!!"));
         EXPECT_EQ(store->configNotWritten, 0);
     }
-    DeviceWorker::setAfterTransfer(nullptr);
     const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("read.pro")));
     ASSERT_TRUE(fromTool);
     EXPECT_EQ(fromTool->keyMode[kKey][0], 5);
@@ -208,12 +209,12 @@ TEST_F(WindowFixture, AKeyChangedInTheEditorReachesTheKeyboard) {
 TEST_F(WindowFixture, AMacroRecordedInTheEditorReachesTheKeyboard) {
     const QString state = tmp.filePath(QStringLiteral("keyboard.state"));
     std::shared_ptr<SimulatorSession> program;
-    startSimulated(state, program);
+    const auto saving = startSimulated(state, program);
     store->deviceType = store->device.DetectDeviceType();
     constexpr int kKey = 50;
     KeyboardGrabRegistration keystrokes; // as the program registers it
     {
-        CZT40Dlg::runKeyEditor = runKeyMapSettings;
+        const auto editorRunner = scopedAssign(CZT40Dlg::runKeyEditor, runKeyMapSettings);
         CZT40Dlg dlg(*store);
         ASSERT_TRUE(dlg.setUp());
         store->language = "en-US";
@@ -249,7 +250,6 @@ TEST_F(WindowFixture, AMacroRecordedInTheEditorReachesTheKeyboard) {
             recorded = true;
         });
         dlg.clickAt(centre(*dlg.record(99 + kKey)));
-        CZT40Dlg::runKeyEditor = nullptr;
         ASSERT_TRUE(recorded);
         EXPECT_EQ(store->keyMode[kKey][0], 3);
         EXPECT_EQ(store->keyLists[kKey][0].items,
@@ -259,7 +259,6 @@ TEST_F(WindowFixture, AMacroRecordedInTheEditorReachesTheKeyboard) {
         ASSERT_EQ(dialogs->boxes.size(), 1u);
         EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("OK!!"));
     }
-    DeviceWorker::setAfterTransfer(nullptr);
     const auto fromTool = readWithTheTool(state, tmp.filePath(QStringLiteral("read.pro")));
     ASSERT_TRUE(fromTool);
     EXPECT_EQ(fromTool->keyMode[kKey][0], 3);

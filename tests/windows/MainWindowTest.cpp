@@ -542,13 +542,14 @@ TEST_F(MainWindow, KeyboardRemovalEndsTheProgram) {
 
 TEST_F(MainWindow, KeyAreaRunsTheEditorAndMarksUnwrittenChanges) {
     int runs = 0;
-    CZT40Dlg::runKeyEditor = [&](QWidget*, ConfigStore& s) {
-        ++runs;
-        s.keyMode[s.currentKey][s.currentLayer] = 3;
-        return int(QDialog::Accepted);
-    };
-    click(99 + 50);
-    CZT40Dlg::runKeyEditor = nullptr;
+    {
+        const auto editor = scopedAssign(CZT40Dlg::runKeyEditor, [&](QWidget*, ConfigStore& s) {
+            ++runs;
+            s.keyMode[s.currentKey][s.currentLayer] = 3;
+            return int(QDialog::Accepted);
+        });
+        click(99 + 50);
+    }
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(store->currentKey, 50);
     EXPECT_EQ(store->configNotWritten, 1);

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -26,10 +27,21 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Readable failure messages for Qt strings.
 void PrintTo(const QString& s, std::ostream* os);
+
+// Gives a static (a window runner, a hook) a value until the end of the scope and then puts
+// back what it held, however the scope is left: a failed assertion returns from the test at
+// once, and the next test must not open windows through a runner it never installed.
+//     const auto editor = scopedAssign(CZT40Dlg::runKeyEditor, runKeyMapSettings);
+template <typename T, typename U> [[nodiscard]] auto scopedAssign(T& slot, U&& value) {
+    return qScopeGuard([&slot, saved = std::exchange(slot, std::forward<U>(value))]() mutable {
+        slot = std::move(saved);
+    });
+}
 
 // Delivers a left-button mouse event at a client point of w, as the window system would.
 void sendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::LeftButton);
