@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -66,9 +67,16 @@ bool storeInRange(const ConfigStore& store) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("qorvant-fuzz-" + std::to_string(::getpid()) + ".pro");
+    // One file for the whole run, removed at its end (the tests replay the corpus too).
+    static const struct TempProfile {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("qorvant-fuzz-" + std::to_string(::getpid()) + ".pro");
+        ~TempProfile() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } temp;
+    const std::filesystem::path& file = temp.path;
     if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
         if (size)
             std::fwrite(data, 1, size, f);
