@@ -4,7 +4,7 @@
 
 #include "WindowTestSupport.h"
 
-#include "app/shell/CZT40App.h"
+#include "app/program/CZT40App.h"
 #include "app/windows/backlight/BacklightRecords.h"
 #include "app/windows/backlight/CZT40DialogBkLightMultiSelect.h"
 #include "app/windows/backlight/CZT40DialogBkLightSettings.h"

@@ -3,7 +3,7 @@
 #include "TempDir.h"
 #include "WindowTestSupport.h"
 
-#include "app/shell/CZT40App.h"
+#include "app/program/CZT40App.h"
 #include "app/shell/DetectionWindow.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SkinGeometry.h"

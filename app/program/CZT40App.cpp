@@ -1,4 +1,4 @@
-#include "app/shell/CZT40App.h"
+#include "app/program/CZT40App.h"
 
 #include "app/config/ConfigStore.h"
 #include "app/shell/AppResources.h"
