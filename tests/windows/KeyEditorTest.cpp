@@ -461,7 +461,9 @@ TEST_F(KeyEditor, TheFnFunctionTakesBothLayers) {
     EXPECT_EQ(store->keyMode[30][1], store->modeForHwCode(store->defaultHwCode(30, 1)));
 }
 
-TEST_F(KeyEditor, OnlyTheCategoryShownAtOkCounts) {
+// The key takes what the category shown at OK holds; every library keeps what was done to
+// it, whichever category was shown.
+TEST_F(KeyEditor, TheCategoryShownAtOkGivesTheKeyAndEveryLibraryIsKept) {
     store->macroLibrary = makeLibrary({{u"m", kMacroA}}, 9);
     store->comboLibrary = makeLibrary({{u"c", kCopy}}, 6);
     const ListRecord macros = store->macroLibrary;
@@ -476,7 +478,8 @@ TEST_F(KeyEditor, OnlyTheCategoryShownAtOkCounts) {
     click(*d, kEditorOk);
     EXPECT_EQ(store->keyMode[50][0], 5);
     EXPECT_EQ(store->keyHwCode[50][0], 113);
-    EXPECT_TRUE(sameList(store->macroLibrary, macros)); // the Macro category was not shown
+    EXPECT_EQ(store->macroLibrary.items, (std::vector<std::u16string>{u"m", u"extra"}));
+    EXPECT_TRUE(sameList(store->macroLibrary.children[0], macros.children[0]));
     EXPECT_TRUE(sameList(store->comboLibrary, combos));
 
     // In the Single/Combo category the combination library is taken also for a single key.
@@ -925,7 +928,7 @@ TEST_F(KeyEditor, RemoveMovesToTheEntryThatTakesThePlace) {
     d->renderFrame();
 }
 
-TEST_F(KeyEditor, ScrollingMovesTheCursorAndWriteBacksReachTheLoadedEntry) {
+TEST_F(KeyEditor, ScrollingLoadsTheHighlightedEntryAndWriteBacksReachIt) {
     LibraryEntries entries;
     for (int i = 0; i < 12; ++i)
         entries.push_back({u"m" + QString::number(i).toStdU16String(),
@@ -935,31 +938,34 @@ TEST_F(KeyEditor, ScrollingMovesTheCursorAndWriteBacksReachTheLoadedEntry) {
     click(*d, kEditorFirstTab + 1);
     ASSERT_EQ(d->loadedEntry(kCategoryMacro), 0);
 
-    // Scrolling moves the cursor but loads nothing.
+    // Scrolling moves the cursor, and the entry under it is the one shown and edited.
     for (int i = 0; i < 4; ++i)
         d->libraryBarScrolled(kScrollLineDown, 0);
     EXPECT_EQ(d->workMacroLibrary.CursorPos, 4);
     EXPECT_EQ(d->libraryBar->scrollInfo().nPos, 4);
-    EXPECT_EQ(d->workMacro.items, std::vector<std::u16string>{u"K0 Down"});
+    EXPECT_EQ(d->loadedEntry(kCategoryMacro), 4);
+    EXPECT_EQ(d->workMacro.items, std::vector<std::u16string>{u"K4 Down"});
     d->libraryBarScrolled(kScrollPageDown, 0); // to 11, past the view
     EXPECT_EQ(d->workMacroLibrary.ViewStartAt, 11);
     EXPECT_EQ(d->workMacroLibrary.CursorPos, 0);
-    d->libraryBarScrolled(kScrollPageDown, 0); // limited to the last position
-    EXPECT_EQ(d->libraryBar->scrollInfo().nPos, 12);
+    EXPECT_EQ(d->loadedEntry(kCategoryMacro), 11);
+    d->libraryBarScrolled(kScrollPageDown, 0); // limited to the last entry
+    EXPECT_EQ(d->loadedEntry(kCategoryMacro), 11);
+    EXPECT_EQ(d->workMacro.items, std::vector<std::u16string>{u"K11 Down"});
     d->libraryBarScrolled(kScrollThumbTrack, 3);
     EXPECT_EQ(d->workMacroLibrary.ViewStartAt, 3);
-    EXPECT_EQ(d->loadedEntry(kCategoryMacro), 0);
+    EXPECT_EQ(d->loadedEntry(kCategoryMacro), 3);
 
-    // A change of the working list goes to entry 0, wherever the cursor is.
+    // A change of the working list goes to the highlighted entry.
     d->workMacro.setOrAppend(20000, u"<5 ms>");
     d->writeBack(kCategoryMacro);
-    EXPECT_EQ(d->workMacroLibrary.children[0].items.size(), 2u);
-    EXPECT_EQ(d->workMacroLibrary.children[3].items.size(), 1u);
+    EXPECT_EQ(d->workMacroLibrary.children[3].items.size(), 2u);
+    EXPECT_EQ(d->workMacroLibrary.children[0].items.size(), 1u);
 
     // A row click writes back first, then loads the row; the new link holds.
     d->workMacro.setOrAppend(20000, u"<6 ms>");
     click(*d, kEditorFirstMacroRow + 2); // entry 5
-    EXPECT_EQ(d->workMacroLibrary.children[0].items.size(), 3u);
+    EXPECT_EQ(d->workMacroLibrary.children[3].items.size(), 3u);
     EXPECT_EQ(d->loadedEntry(kCategoryMacro), 5);
     EXPECT_EQ(d->workMacro.items, std::vector<std::u16string>{u"K5 Down"});
 

@@ -14,8 +14,11 @@
 #include "library/hook/KeyboardHook.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -339,10 +342,10 @@ TEST_F(Recorder, TheGenericShiftCodeBecomesTheShiftKeyThatIsHeld) {
     type({{0, D, 16}, {10, D, 16}}); // held
     keys.release(0xA1);
     type({{0, U, 16}});
-    type({{0, D, 16}}); // neither is down
-    click(*d, kEditorRecordMacro);
-    EXPECT_EQ(d->workMacro.items,
-              (Items{u"LSHIFT Down", u"LSHIFT UP", u"RSHIFT Down", u"RSHIFT UP", u"SHIFT Down"}));
+    type({{0, D, 16}});            // neither is down
+    click(*d, kEditorRecordMacro); // stopped while it is held: it is released
+    EXPECT_EQ(d->workMacro.items, (Items{u"LSHIFT Down", u"LSHIFT UP", u"RSHIFT Down", u"RSHIFT UP",
+                                         u"SHIFT Down", u"SHIFT UP"}));
 }
 
 TEST_F(Recorder, MacrosStopGrowingAtTheirLimit) {
@@ -387,15 +390,69 @@ TEST_F(Recorder, OkDuringARecordingOnlyStopsItAndTheKeyGetsTheEndingPause) {
     EXPECT_EQ(hook->stops, 2);
 }
 
-TEST_F(Recorder, ARecordingReachesTheEntryItWasLoadedFromWhereverTheListScrolled) {
+// What is highlighted is what is edited: a scroll of the library loads the entry under the
+// cursor, and a recording then changes that entry and no other.
+TEST_F(Recorder, ARecordingReachesTheHighlightedEntryAfterAScroll) {
     auto d = openOn(kCategoryMacro);
-    d->libraryBarScrolled(kScrollLineDown, 0); // the cursor on m2, the list still m1's
+    const ListRecord first = d->workMacroLibrary.children[0];
+    d->libraryBarScrolled(kScrollLineDown, 0);
     ASSERT_EQ(d->workMacroLibrary.CursorPos, 1);
+    EXPECT_EQ(d->workMacro.items, Items{u"Y Down"}); // m2's items are shown
+    EXPECT_TRUE(checked(*d, kEditorFirstMacroRow + 1));
     click(*d, kEditorRecordMacro);
-    type({{0, D, 'Q'}});
+    type({{0, D, 'Q'}, {20, U, 'Q'}});
     click(*d, kEditorRecordMacro);
-    EXPECT_EQ(d->workMacroLibrary.children[0].items, Items{u"Q Down"});
-    EXPECT_EQ(d->workMacroLibrary.children[1].items, Items{u"Y Down"});
+    EXPECT_TRUE(sameList(d->workMacroLibrary.children[0], first));
+    EXPECT_EQ(d->workMacroLibrary.children[1].items, (Items{u"Q Down", u"<20 ms>", u"Q UP"}));
+    // A click on the highlighted row now renames the entry it shows.
+    click(*d, kEditorFirstMacroRow + 1);
+    EXPECT_TRUE(d->editingInPlace);
+}
+
+// OK stores the key by the category shown, and every library as it was left: a macro
+// recorded before switching to Multimedia stays in the macro library.
+TEST_F(Recorder, OkKeepsALibraryEditedInAnotherCategory) {
+    auto d = openOn(kCategoryMacro);
+    d->show();
+    click(*d, kEditorMacroNew);
+    typeName(*d, QStringLiteral("mine"));
+    click(*d, kEditorRecordMacro);
+    type({{0, D, 'A'}, {30, U, 'A'}});
+    click(*d, kEditorRecordMacro);
+    click(*d, kEditorFirstTab + 3);   // Multimedia
+    click(*d, kEditorFirstMedia + 6); // Volume Up
+    click(*d, kEditorOk);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(store->keyMode[50][0], 5);
+    ASSERT_EQ(store->macroLibrary.items.size(), 3u);
+    EXPECT_EQ(store->macroLibrary.items[2], u"mine");
+    EXPECT_EQ(store->macroLibrary.children[2].items, (Items{u"A Down", u"<30 ms>", u"A UP"}));
+}
+
+// A capture that loses the keyboard (another window, the desktop's window switcher, a
+// broken grab) ends there: every key held gets its release, so the keyboard never plays a
+// key that stays down.
+TEST_F(Recorder, AKeyboardLostDuringACaptureBalancesTheMacro) {
+    auto d = openOn(kCategoryMacro);
+    d->show();
+    click(*d, kEditorRecordMacro);
+    type({{0, D, 0xA2}, {10, D, 0xA4}, {10, D, 'T'}, {5, U, 'T'}}); // LCTRL, LALT held
+    QEvent lost(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(d.get(), &lost);
+    EXPECT_FALSE(d->recorder().capturing());
+    Items presses, releases;
+    for (const std::u16string& item : d->workMacro.items) {
+        if (item.ends_with(u" Down"))
+            presses.push_back(item.substr(0, item.size() - 5));
+        else if (item.ends_with(u" UP"))
+            releases.push_back(item.substr(0, item.size() - 3));
+    }
+    std::sort(presses.begin(), presses.end());
+    std::sort(releases.begin(), releases.end());
+    EXPECT_EQ(presses, releases);
+    EXPECT_EQ(presses.size(), 3u);
+    // The library entry holds the balanced macro too.
+    EXPECT_EQ(d->workMacroLibrary.children[0].items.size() + 1, d->workMacro.items.size());
 }
 
 // --- the macro's items ---
@@ -633,9 +690,27 @@ TEST_F(Recorder, DelayModesRebuildTheListOnceAndKeepKeys) {
     store->macroLibrary.children[0] = makeList(many, 9);
     store->macroLibrary.children[0].IsAutoInterval = true;
     auto e = openOn(kCategoryMacro);
+    // The user is asked first; No keeps the automatic delay and every key.
+    dialogs->boxes.clear();
+    dialogs->answers = {DialogServices::No};
+    click(*e, kEditorRecordedDelay);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].buttons, DialogServices::Buttons::YesNo);
+    EXPECT_TRUE(dialogs->boxes[0].text.contains(QStringLiteral("drops the last 1200")))
+        << dialogs->boxes[0].text.toStdString();
+    EXPECT_EQ(e->workMacro.items.size(), 1600u);
+    EXPECT_TRUE(e->workMacro.IsAutoInterval);
+    // Yes cuts to what recorded delays hold.
+    dialogs->answers = {DialogServices::Yes};
     click(*e, kEditorRecordedDelay);
     ASSERT_EQ(e->workMacro.items.size(), 799u);
     EXPECT_EQ(e->workMacro.items.back(), u"K399 Down");
+    EXPECT_EQ(entry(*e, kCategoryMacro).items.size(), 799u);
+    // Back to the automatic delay: the whole macro is there again.
+    click(*e, kEditorAutoDelay);
+    ASSERT_EQ(e->workMacro.items.size(), 1600u);
+    EXPECT_EQ(e->workMacro.items, many);
+    EXPECT_EQ(entry(*e, kCategoryMacro).items, many);
 }
 
 // --- the item bar ---

@@ -211,7 +211,9 @@ TEST_F(KeyEditor, ACaptureTakesEveryKeyOfTheProgramUntilItStops) {
     QTest::keyClick(d->windowHandle(), Qt::Key_F5);
     deliver();
     EXPECT_EQ(shortcutFired, 2);
-    EXPECT_EQ(d->workMacro.items.size(), 7u);
+    // B was still held when the capture stopped: the macro releases it.
+    EXPECT_EQ(d->workMacro.items.size(), 8u);
+    EXPECT_EQ(d->workMacro.items.back(), u"B UP");
     QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Rejected);

@@ -470,6 +470,9 @@ void CZT40DialogKeyMapSettings::loadEntry(int cat) {
     work.SizeOfView = editorLibraryPanel(cat).sizeOfView;
     keepViewInside(work);
     loaded[p] = held ? static_cast<int>(at) : -1;
+    // What "Record delay" cut belonged to the list loaded before.
+    if (cat == kCategoryMacro && keyRecorder)
+        keyRecorder->state.uncutMacro.reset();
     if (cat == category)
         followLibraryCursor();
     if (cat == category && cat != kCategorySingleCombo && itemBar) {
@@ -609,8 +612,10 @@ void CZT40DialogKeyMapSettings::libraryBarScrolled(int code, int trackPos) {
     const int pos = scrollBarMoved(libraryBar, code, trackPos);
     if (pos < 0)
         return;
-    // The cursor moves; the working list stays the copy of the entry it came from.
+    // What is highlighted is what is shown and edited: the entry under the moved cursor is
+    // loaded (the one left keeps every change, each was written back as it was made).
     workingLibrary(category).selectIndex(pos);
+    loadEntry(category);
     update();
 }
 
@@ -842,6 +847,11 @@ void CZT40DialogKeyMapSettings::pickSingleOnVirtualKeyboard() {
 void CZT40DialogKeyMapSettings::storeChoice() {
     const int k = store.currentKey;
     const int l = store.currentLayer;
+    // Every library keeps what was done to it, whichever category is shown: a macro
+    // recorded before switching to Multimedia is not lost.
+    store.comboLibrary.copyFrom(workComboLibrary);
+    store.macroLibrary.copyFrom(workMacroLibrary);
+    store.emulationLibrary.copyFrom(workEmulationLibrary);
     if (k < 0 || k > ConfigStore::kKeyCount || (l != 0 && l != 1))
         return; // no key to give the choice to
     int& mode = store.keyMode[k][l];
@@ -869,15 +879,12 @@ void CZT40DialogKeyMapSettings::storeChoice() {
         } else {
             storeList(workCombo, 2);
         }
-        store.comboLibrary.copyFrom(workComboLibrary);
         break;
     case kCategoryMacro:
         storeList(workMacro, 3);
-        store.macroLibrary.copyFrom(workMacroLibrary);
         break;
     case kCategoryEmulate:
         storeList(workEmulation, 4);
-        store.emulationLibrary.copyFrom(workEmulationLibrary);
         break;
     case kCategoryMultimedia:
         storeCode(multimediaCode, 5);
@@ -1159,6 +1166,14 @@ int CZT40DialogKeyMapSettings::recordIdAt(QPoint p) const {
 QPoint CZT40DialogKeyMapSettings::globalPosition(QPoint p) const {
     const qreal ratio = devicePixelRatioF();
     return mapToGlobal(QPoint(static_cast<int>(p.x() / ratio), static_cast<int>(p.y() / ratio)));
+}
+
+bool CZT40DialogKeyMapSettings::event(QEvent* e) {
+    // Keys pressed after the window lost the keyboard never reach the capture, nor do the
+    // releases of those held: the capture ends there.
+    if (e->type() == QEvent::WindowDeactivate)
+        keyRecorder->keyboardLost();
+    return SkinWindow::event(e);
 }
 
 void CZT40DialogKeyMapSettings::handlePostedMessage(unsigned msg, std::uintptr_t w,

@@ -6,15 +6,15 @@
 // the three libraries of named combinations, macros and emulations beside them.
 //
 // Everything is edited in working values and working copies of the libraries; only the
-// skin OK button writes the store (the key's keyMode, keyHwCode and keyLists, and the
-// library of the category shown). Cancel, the close mark, Esc and the window manager's
-// close leave the store as it was.
+// skin OK button writes the store (the key's keyMode, keyHwCode and keyLists by the
+// category shown, and all three libraries). Cancel, the close mark, Esc and the window
+// manager's close leave the store as it was.
 //
 // Each library panel keeps the link between the working list and the library entry it
-// was loaded from as that entry's absolute position (loadedEntry). Scrolling moves the
-// library's cursor but not the link; a row click, New, Remove and the opening reload the
-// working list and link it again. Entries only ever move by Remove, which reloads, so
-// every write-back reaches the entry the list came from.
+// was loaded from as that entry's absolute position (loadedEntry). The entry under the
+// library's cursor is always the loaded one: a scroll, a row click, New, Remove and the
+// opening load the working list and link it again. Entries only ever move by Remove,
+// which reloads, so every write-back reaches the entry the list came from.
 
 #include "app/shell/SkinWindow.h"
 
@@ -175,6 +175,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void createControls();

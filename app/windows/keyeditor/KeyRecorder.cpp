@@ -167,6 +167,8 @@ void KeyRecorder::startCapture(int id) {
         return;
     }
     std::fill(std::begin(state.keyDownState), std::end(state.keyDownState), 0);
+    if (state.recordingMacro)
+        state.uncutMacro.reset();
     state.lastEventCode = -1;
     state.lastEventTime = 0;
     InstallHook(host.recorderWindow());
@@ -177,6 +179,17 @@ void KeyRecorder::stopCapture() {
     if (!capturing())
         return;
     UninstallHook();
+    if (state.recordingMacro) {
+        // Every key still down is released, after the delay it was held so far.
+        const std::int64_t now = clock();
+        for (int vk = 0; vk < 256; ++vk) {
+            if (!state.keyDownState[vk])
+                continue;
+            const std::int64_t elapsed = std::clamp<std::int64_t>(
+                (now - state.lastEventTime) / kTicksPerMs, 0, kEditorMaxDelayMs);
+            keyForMacro(state.pressedCode[vk] + kKeyReleaseFlag, vk, 1, elapsed, now);
+        }
+    }
     const bool combo = state.recordingCombo != 0;
     const bool macro = state.recordingMacro != 0;
     const bool emulation = state.recordingEmulation != 0;
@@ -208,6 +221,13 @@ void KeyRecorder::abandon() {
     state.recordingCombo = 0;
     state.recordingMacro = 0;
     state.recordingEmulation = 0;
+}
+
+void KeyRecorder::keyboardLost() {
+    // The single-key capture's own message box takes the focus; the capture goes on.
+    if (boxOpen)
+        return;
+    stopCapture();
 }
 
 void KeyRecorder::keystroke(std::uintptr_t w, std::intptr_t l) {
@@ -288,6 +308,8 @@ void KeyRecorder::keyForMacro(int code, int vk, int up, std::int64_t elapsed, st
     if (down != up)
         return;
     down ^= 1;
+    if (!up)
+        state.pressedCode[vk] = code;
     ListRecord& m = host.workingList(kCategoryMacro);
     if (state.lastEventTime > 0 && !m.IsAutoInterval && itemCount(m) < kEditorMaxMacroItemsRecorded)
         m.setOrAppend(kAppend, delayText(elapsed));
@@ -496,6 +518,16 @@ void KeyRecorder::autoDelayClicked() {
             keys.children.push_back(ListRecord{});
             keys.children.back().SizeOfView = m.SizeOfView;
         }
+        // The keys that "Record delay" dropped come back, as long as the keys it kept are
+        // still the same.
+        if (state.uncutMacro && state.uncutMacro->items.size() > keys.items.size() &&
+            std::equal(keys.items.begin(), keys.items.end(), state.uncutMacro->items.begin())) {
+            for (std::size_t i = keys.items.size(); i < state.uncutMacro->items.size(); ++i) {
+                keys.items.push_back(state.uncutMacro->items[i]);
+                keys.children.push_back(state.uncutMacro->children[i]);
+            }
+        }
+        state.uncutMacro.reset();
         m = std::move(keys);
         host.writeBack(kCategoryMacro);
         host.recorderChanged(kCategoryMacro);
@@ -503,9 +535,44 @@ void KeyRecorder::autoDelayClicked() {
     host.recorderRepaint();
 }
 
+bool KeyRecorder::userAgreesToCut(int keys) {
+    // 799 items: 400 keys with a delay between every two.
+    const int kept = (kEditorMaxMacroItemsRecorded + 1) / 2;
+    const bool zh = host.recorderStore().isChinese();
+    const QString text =
+        zh ? QStringLiteral(
+                 "录制延时的宏最多可保存 %1 个按键。此宏有 %2 个按键，改为录制延时将删除最后 "
+                 "%3 个按键。\n在关闭本窗口之前，切换回自动延时可以恢复它们。\n\n"
+                 "是否继续？选择“否”则保留自动延时。")
+                 .arg(kept)
+                 .arg(keys)
+                 .arg(keys - kept)
+           : QStringLiteral("A macro with recorded delays holds at most %1 keys. This macro has %2 "
+                            "keys: recording delays drops the last %3 of them.\nSwitching back to "
+                            "the automatic delay before this window closes brings them back.\n\n"
+                            "Go on? No keeps the automatic delay.")
+                 .arg(kept)
+                 .arg(keys)
+                 .arg(keys - kept);
+    return dialogServices().messageBox(host.recorderWidget(), text,
+                                       QString::fromStdU16String(host.recorderStore().modelName()),
+                                       DialogServices::Buttons::YesNo,
+                                       DialogServices::Icon::Question) == DialogServices::Yes;
+}
+
 void KeyRecorder::recordedDelayClicked() {
     ListRecord& m = host.workingList(kCategoryMacro);
     if (m.IsAutoInterval) {
+        const int keys = itemCount(m);
+        if (keys > 0 && 2 * keys - 1 > kEditorMaxMacroItemsRecorded) {
+            if (!userAgreesToCut(keys)) {
+                host.recorderRepaint();
+                return;
+            }
+            state.uncutMacro = m;
+        } else {
+            state.uncutMacro.reset();
+        }
         ListRecord timed;
         timed.SizeOfView = m.SizeOfView;
         timed.Cycles = m.Cycles;

@@ -12,6 +12,7 @@
 // a working list is stored into the library entry the list was loaded from (the host's
 // writeBack), except the "<50 ms>" that ends a recording with recorded delays.
 
+#include "app/config/ListRecord.h"
 #include "app/windows/keyeditor/KeyEditorLimits.h"
 #include "library/platform/Messages.h"
 
@@ -24,7 +25,6 @@
 #include <optional>
 
 class ConfigStore;
-class ListRecord;
 class QWidget;
 
 // What the recorder holds between keystrokes.
@@ -45,6 +45,13 @@ struct RecorderState {
     unsigned char keyDownState[256] = {};
     // The macro item row the item menu was opened on.
     int menuRow = -1;
+    // The key code each key held down in a macro capture was pressed with, for the release
+    // a capture that ends early gives it.
+    int pressedCode[256] = {};
+    // The macro with the automatic delay as it was before "Record delay" cut it to what
+    // recorded delays can hold: switching back to the automatic delay while the editor is
+    // open brings it back whole.
+    std::optional<ListRecord> uncutMacro;
 
     bool capturing() const {
         return recordingSingle || recordingCombo || recordingMacro || recordingEmulation;
@@ -109,13 +116,17 @@ public:
     void startCapture(int recordId);
     bool capturing() const { return state.capturing(); }
     // Ends the capture that runs (the editor calls it for the next left-button release in
-    // the window): removes the hook and clears the flag; a combination, macro or emulation
-    // is stored into its library entry, and a macro with recorded delays then ends with
-    // "<50 ms>".
+    // the window): removes the hook and clears the flag; a macro gets the release of every
+    // key still held, so that the keyboard never plays a key that stays down; a
+    // combination, macro or emulation is stored into its library entry, and a macro with
+    // recorded delays then ends with "<50 ms>".
     void stopCapture();
     // The window ends, or its state is reset, while a capture may run: the hook must not
     // outlive it, and nothing is stored.
     void abandon();
+    // The window lost the keyboard (another window took the focus, the desktop switched
+    // away, the grab was broken): a capture that runs ends as if the user stopped it.
+    void keyboardLost();
     // Message 1126 from the keystroke hook: w = virtual-key code (bit 31: release), l =
     // extended-key flag in bit 24.
     void keystroke(std::uintptr_t w, std::intptr_t l);
@@ -144,8 +155,10 @@ public:
     // Hot areas 201, 208, 209 (play modes).
     void playModeClicked(int id);
     // Hot area 203 (automatic delay: the keys of the list stay, its delays go; the editor
-    // takes the delay edit's text first) and 210 (recorded delays: the automatic delay
-    // between every two items). A click on the mode already set changes no item.
+    // takes the delay edit's text first; a list that 210 cut comes back whole) and 210
+    // (recorded delays: the automatic delay between every two items; when that would not
+    // fit, the user is asked first whether to drop the keys beyond the limit). A click on
+    // the mode already set changes no item.
     void autoDelayClicked();
     void recordedDelayClicked();
     // Edit 1001 changed: the macro's cycles or, in the Emulate category, the emulation's
@@ -163,6 +176,9 @@ private:
     void keyForEmulation(int code, int vk, int up);
     void keyForSingle(int code);
     void cutMacroToLimit();
+    // Asks whether a macro of this many keys may lose those beyond what recorded delays
+    // hold.
+    bool userAgreesToCut(int keys);
 
     KeyRecorderHost& host;
     Clock clock;
