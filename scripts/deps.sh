@@ -18,3 +18,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     fonts-wqy-microhei fonts-liberation2 \
     libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev \
     xvfb xauth xdg-utils xdotool x11-xkb-utils "${extra[@]}" >/dev/null
+# The real hidraw path in tests: umockdev emulates sysfs, udev and the keyboard's nodes.
+$SUDO apt-get install -y -qq --no-install-recommends umockdev libumockdev-dev >/dev/null

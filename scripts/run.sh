@@ -17,24 +17,10 @@ bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 
-# The keyboard's vendor and product values as the udev rule names them (a test holds the
-# rule to the library's list): "0483" and "502c|512c|...".
-rule_value() { grep -o "ATTRS{$1}==\"[^\"]*\"" dist/70-qorvant.rules | head -n 1 | cut -d'"' -f2; }
-vendor=$(rule_value idVendor)
-products=$(rule_value idProduct)
-
-keyboard_present() {
-    local dev
-    for dev in /sys/class/hidraw/hidraw*/device/uevent; do
-        [ -e "$dev" ] || continue
-        if grep -qiE "^HID_ID=.*:0000${vendor}:0000(${products})\$" "$dev"; then
-            return 0
-        fi
-    done
-    return 1
-}
-
-if keyboard_present; then
+# A keyboard of the family plugged in: the program opens it; udev's rule lets this user do so.
+. scripts/udev-rule.sh
+if [ -n "$(keyboard_interfaces)" ]; then
+    ensure_keyboard_access
     exec build/bin/QORVANT "$@"
 fi
 state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/qorvant"

@@ -40,6 +40,10 @@ bool CZT40HWI::__createDev() {
     return true;
 }
 
+bool CZT40HWI::keyboardAccessDenied() const {
+    return transport && transport->accessDenied();
+}
+
 bool CZT40HWI::__closeDev() {
     delete image;
     image = nullptr;

@@ -38,6 +38,12 @@ public:
 
     bool WriteFirmwareToKeyboard(char* data, int length, WindowHandle window);
 
+    // True while the keyboard is open but its interface refused this user for its
+    // permissions when __createDev opened it (the other results stay as described: the
+    // open succeeds and every transfer fails). The program then tells the user how to
+    // give access (library/interface/KeyboardAccess.h).
+    bool keyboardAccessDenied() const;
+
 private:
     CZT40Util* transport = nullptr;
     CZT40* image = nullptr;

@@ -191,5 +191,12 @@ std::unique_ptr<CZT40Util> openKeyboard() {
     if (!scan(&path, nullptr))
         return nullptr;
     // The result of the open is not judged here: a failed open shows as failing reports.
-    return std::make_unique<CZT40Util>(currentHidBackend()->open(path));
+    // Only why it failed is kept, for the user who may fix it.
+    auto backend = currentHidBackend();
+    auto device = backend->open(path);
+    const bool denied = !device && backend->accessDenied(path);
+    auto keyboard = std::make_unique<CZT40Util>(std::move(device));
+    if (denied)
+        keyboard->noteAccessDenied();
+    return keyboard;
 }

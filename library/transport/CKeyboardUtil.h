@@ -57,9 +57,15 @@ public:
     void markInputStale() { inputMayBeStale = true; }
     void discardPendingInput();
 
+    // The open failed because this user may not open the keyboard's node (set by
+    // openKeyboard); every report then fails as after any failed open.
+    bool accessDenied() const { return openDenied; }
+    void noteAccessDenied() { openDenied = true; }
+
 protected:
     std::unique_ptr<HidDevice> device;
     bool inputMayBeStale = false;
+    bool openDenied = false;
 };
 
 class CZT40Util : public CKeyboardUtil {

@@ -25,6 +25,10 @@ public:
     // whose path could not be obtained. false: the set could not be obtained.
     virtual bool enumerate(std::vector<std::string>& paths) = 0;
     virtual std::unique_ptr<HidDevice> open(const std::string& path) = 0;
+    // Asked after open gave no device: whether the interface is there but this user may
+    // not open it (its node refuses the user for its permissions), which the user can
+    // fix, unlike a keyboard that is gone.
+    virtual bool accessDenied(const std::string& /*path*/) { return false; }
 };
 
 // nullptr restores the hidapi backend.

@@ -2,9 +2,14 @@
 
 #include <hidapi/hidapi.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -68,11 +73,14 @@ std::string HidapiBackend::hidapiPath(const std::string& text) {
 
 bool HidapiBackend::enumerate(std::vector<std::string>& paths) {
     paths.clear();
+    std::unordered_set<std::string> seen;
     hid_device_info* list = hid_enumerate(0, 0);
     for (auto* info = list; info; info = info->next) {
-        if (!info->path || !*info->path)
+        if (!info->path || !*info->path) {
             paths.emplace_back(); // an interface whose path could not be obtained
-        else
+            continue;
+        }
+        if (seen.insert(info->path).second)
             paths.push_back(
                 pathText(info->vendor_id, info->product_id, info->interface_number, info->path));
     }
@@ -85,4 +93,14 @@ std::unique_ptr<HidDevice> HidapiBackend::open(const std::string& path) {
     if (!handle)
         return nullptr;
     return std::make_unique<HidapiDevice>(handle);
+}
+
+bool HidapiBackend::accessDenied(const std::string& path) {
+    // hidapi keeps the reason of a failed open only as text; the node itself tells it.
+    const int fd = ::open(hidapiPath(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
 }

@@ -1,8 +1,10 @@
 #include "SimulatedKeyboardTest.h"
 
+#include "library/interface/CZT40HWI.h"
 #include "library/transport/HidapiBackend.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -104,25 +106,50 @@ TEST_F(Scan, NothingFound) {
     EXPECT_FALSE(openKeyboard());
 }
 
-// A backend whose open fails: the transport exists and every report then fails.
+// A backend whose open fails, for its permissions or otherwise: the transport exists and
+// every report then fails; only the reason is kept.
 struct NoOpenBackend : HidBackend {
+    explicit NoOpenBackend(bool denied) : denied(denied) {}
     bool enumerate(std::vector<std::string>& paths) override {
         paths = {"\\\\?\\hid#vid_0483&pid_502c&mi_01#x"};
         return true;
     }
     std::unique_ptr<HidDevice> open(const std::string&) override { return nullptr; }
+    bool accessDenied(const std::string& path) override {
+        asked.push_back(path);
+        return denied;
+    }
+    bool denied;
+    std::vector<std::string> asked;
 };
 
-TEST_F(Scan, FailedOpenStillGivesATransportThatFails) {
-    setHidBackend(std::make_shared<NoOpenBackend>());
-    auto util = openKeyboard();
-    ASSERT_TRUE(util);
-    std::uint8_t report[65] = {};
-    EXPECT_FALSE(util->writeReport(report, 65));
-    int length = 64;
-    EXPECT_FALSE(util->readReport(report, length, 100000));
-    char16_t text[64];
-    EXPECT_FALSE(util->readVersion(text));
+TEST_F(Scan, FailedOpenStillGivesATransportThatFailsAndKeepsWhetherAccessWasDenied) {
+    for (bool denied : {false, true}) {
+        SCOPED_TRACE(denied ? "permission denied" : "other failure");
+        auto backend = std::make_shared<NoOpenBackend>(denied);
+        setHidBackend(backend);
+        auto util = openKeyboard();
+        ASSERT_TRUE(util);
+        EXPECT_EQ(backend->asked, std::vector<std::string>{"\\\\?\\hid#vid_0483&pid_502c&mi_01#x"});
+        EXPECT_EQ(util->accessDenied(), denied);
+        std::uint8_t report[65] = {};
+        EXPECT_FALSE(util->writeReport(report, 65));
+        int length = 64;
+        EXPECT_FALSE(util->readReport(report, length, 100000));
+        char16_t text[64];
+        EXPECT_FALSE(util->readVersion(text));
+
+        // Through the exported object the described results stay: the open succeeds, the
+        // version query fails; the reason is an addition beside them, gone once closed.
+        CZT40HWI hwi;
+        EXPECT_FALSE(hwi.keyboardAccessDenied());
+        EXPECT_TRUE(hwi.__createDev());
+        EXPECT_EQ(hwi.keyboardAccessDenied(), denied);
+        EXPECT_FALSE(hwi.ReadKeyboardVersion(text));
+        EXPECT_TRUE(hwi.DetectDevice());
+        hwi.__closeDev();
+        EXPECT_FALSE(hwi.keyboardAccessDenied());
+    }
 }
 
 // A device that hands out scripted reads.
@@ -241,17 +268,19 @@ TEST_F(Scan, VersionFailsWithoutAReply) {
 }
 
 // The udev rule that lets a user open the keyboard names exactly the keyboards the library
-// looks for, so a model added to one is not forgotten in the other.
+// looks for, so a model added to one is not forgotten in the other, and it opens only the
+// interface the library uses: interface 0 carries the user's typing.
 TEST(KeyboardIdentity, UdevRuleNamesExactlyTheLibrarysIds) {
     std::ifstream rules(QORVANT_UDEV_RULES);
     ASSERT_TRUE(rules) << QORVANT_UDEV_RULES;
-    auto valuesOf = [](const std::string& line, const std::string& attribute) {
+    // The alternatives of a match KEY=="a|b" in a rule line; empty when it has none.
+    auto valuesOf = [](const std::string& line, const std::string& key) {
         std::vector<std::string> values;
-        const std::string key = "ATTRS{" + attribute + "}==\"";
-        const auto at = line.find(key);
+        const std::string match = key + "==\"";
+        const auto at = line.find(match);
         if (at == std::string::npos)
             return values;
-        const auto from = at + key.size();
+        const auto from = at + match.size();
         std::string list = line.substr(from, line.find('"', from) - from);
         for (std::size_t start = 0;;) {
             const auto bar = list.find('|', start);
@@ -262,20 +291,36 @@ TEST(KeyboardIdentity, UdevRuleNamesExactlyTheLibrarysIds) {
         }
         return values;
     };
-    std::vector<std::string> vendors, products;
+    bool importsUsbId = false;
+    int grants = 0;
     for (std::string line; std::getline(rules, line);) {
         if (line.empty() || line[0] == '#')
             continue;
-        for (auto& v : valuesOf(line, "idVendor"))
-            vendors.push_back(v);
-        for (auto& p : valuesOf(line, "idProduct"))
-            products.push_back(p);
+        if (line.find("IMPORT{builtin}=\"usb_id\"") != std::string::npos)
+            importsUsbId = true;
+        if (line.find("TAG+=\"uaccess\"") == std::string::npos)
+            continue;
+        ++grants;
+        // The numbers a grant tests exist only once usb_id has run on the node.
+        EXPECT_TRUE(importsUsbId) << line;
+        EXPECT_EQ(valuesOf(line, "ENV{ID_VENDOR_ID}"),
+                  std::vector<std::string>{std::string(kVendorValue)});
+        std::vector<std::string> products = valuesOf(line, "ENV{ID_MODEL_ID}");
+        std::vector<std::string> expected(kProductValues.begin(), kProductValues.end());
+        std::sort(products.begin(), products.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(products, expected);
+        // "mi_01": the interface number as usb_id writes it, two hex digits.
+        const std::string_view marker = kKeyboardInterface;
+        EXPECT_EQ(valuesOf(line, "ENV{ID_USB_INTERFACE_NUM}"),
+                  std::vector<std::string>{std::string(marker.substr(marker.find('_') + 1))});
+        EXPECT_EQ(line.find("ATTRS{"), std::string::npos)
+            << "a parent's attribute would match any interface of the keyboard: " << line;
     }
-    EXPECT_EQ(vendors, std::vector<std::string>{std::string(kVendorValue)});
-    std::vector<std::string> expected(kProductValues.begin(), kProductValues.end());
-    std::sort(products.begin(), products.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(products, expected);
+    EXPECT_EQ(grants, 1);
+    // uaccess turns into access in 73-seat-late.rules: the tag must be set before it.
+    const std::string name = std::filesystem::path(QORVANT_UDEV_RULES).filename().string();
+    EXPECT_LT(name, std::string("73-seat-late.rules"));
 }
 
 } // namespace

@@ -86,6 +86,46 @@ TEST_F(MainWindow, SetUpFailsWithoutKeyboard) {
     EXPECT_EQ(dialogs->boxes[0].icon, DialogServices::Icon::Exclamation);
 }
 
+// The keyboard is there, but its node refuses this user (no udev rule).
+struct DeniedKeyboard : HidBackend {
+    bool enumerate(std::vector<std::string>& paths) override {
+        paths = {"\\\\?\\hid#vid_0483&pid_502c&mi_01#/dev/hidraw1"};
+        return true;
+    }
+    std::unique_ptr<HidDevice> open(const std::string&) override { return nullptr; }
+    bool accessDenied(const std::string&) override { return true; }
+};
+
+// The described box stays as it is; what is wrong and the commands that give access go
+// under it, in the program's language.
+TEST_F(MainWindow, KeyboardThisUserMayNotOpenIsToldWithTheFix) {
+    dlg.reset();
+    setHidBackend(std::make_shared<DeniedKeyboard>());
+    const struct {
+        const char* language;
+        const char* problem;
+    } cases[] = {{"zh-CN", "无权打开"}, {"en-US", "may not open it"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        store = std::make_unique<ConfigStore>();
+        store->initNameTables();
+        store->language = c.language;
+        dialogs->boxes.clear();
+        CZT40Dlg denied(*store);
+        EXPECT_FALSE(denied.setUp());
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        const ScriptedDialogs::Box& box = dialogs->boxes[0];
+        EXPECT_EQ(box.text, QStringLiteral("Keyboard has be occupied!"));
+        EXPECT_EQ(box.caption, QCoreApplication::applicationName());
+        EXPECT_EQ(box.icon, DialogServices::Icon::Exclamation);
+        EXPECT_TRUE(box.detail.contains(QString::fromUtf8(c.problem))) << box.detail.toStdString();
+        EXPECT_TRUE(box.detail.contains(
+            QStringLiteral("sudo install -m 644 dist/70-qorvant.rules /etc/udev/rules.d/")));
+        EXPECT_TRUE(box.detail.contains(
+            QStringLiteral("sudo udevadm control --reload-rules && sudo udevadm trigger")));
+    }
+}
+
 TEST_F(MainWindow, LanguageAndLayerSwitches) {
     click(kCmdLanguage);
     EXPECT_EQ(store->language, "en-US");

@@ -11,11 +11,13 @@
 #include "app/config/ModelTable.h"
 #include "app/profile/ProfileFile.h"
 #include "library/firmware/FirmwareFile.h"
+#include "library/interface/KeyboardAccess.h"
 #include "library/platform/Files.h"
 #include "library/platform/Messages.h"
 #include "library/transport/HidBackend.h"
 #include "simulator/SimulatorSession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -49,6 +51,7 @@ struct Failure {
     int status;
     std::string subject; // the file or the thing the message is about; may be empty
     Message reason;
+    Message advice = {}; // lines printed as they are under the message; may be empty
 };
 
 Message systemReason(int error) {
@@ -106,6 +109,8 @@ std::string jsonString(const std::string& text) {
 // One line on err: "qorvantctl: SUBJECT: REASON", nothing in it acting on a terminal.
 void printMessage(std::FILE* err, const std::string& language, const std::string& subject,
                   const Message& reason);
+// Lines under a message, each made printable.
+void printAdvice(std::FILE* err, const std::string& language, const Message& advice);
 
 class Run {
 public:
@@ -237,6 +242,10 @@ void Run::openKeyboard() {
     detectModel();
     if (!store->device.__createDev()) {
         fail(kExitDevice, "", Message{"Keyboard is not connected!", "键盘未连接！"});
+    }
+    // Every transfer would fail; the user is told why, and what gives access.
+    if (store->device.keyboardAccessDenied()) {
+        throw Failure{kExitDevice, "", keyboardAccessProblem(), keyboardAccessFix()};
     }
 }
 
@@ -692,6 +701,17 @@ void printMessage(std::FILE* err, const std::string& language, const std::string
     std::fputs(line.c_str(), err);
 }
 
+void printAdvice(std::FILE* err, const std::string& language, const Message& advice) {
+    const std::string& text = advice.in(language);
+    std::string out;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        out += printable(std::string_view(text).substr(start, end - start)) + "\n";
+        start = end + 1;
+    }
+    std::fputs(out.c_str(), err);
+}
+
 } // namespace
 
 int runCtl(const std::vector<std::string>& argv, std::FILE* out, std::FILE* err, bool progressOnErr,
@@ -728,6 +748,7 @@ int runCtl(const std::vector<std::string>& argv, std::FILE* out, std::FILE* err,
     }
     if (failure) {
         printMessage(err, options.language, failure->subject, failure->reason);
+        printAdvice(err, options.language, failure->advice);
         status = failure->status;
     }
     return status;

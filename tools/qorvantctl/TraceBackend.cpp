@@ -128,4 +128,8 @@ std::unique_ptr<HidDevice> TraceBackend::open(const std::string& path) {
     return std::make_unique<TraceDevice>(std::move(device), log);
 }
 
+bool TraceBackend::accessDenied(const std::string& path) {
+    return inner->accessDenied(path);
+}
+
 } // namespace qorvantctl

@@ -54,6 +54,7 @@ public:
 
     bool enumerate(std::vector<std::string>& paths) override;
     std::unique_ptr<HidDevice> open(const std::string& path) override;
+    bool accessDenied(const std::string& path) override;
 
 private:
     std::shared_ptr<HidBackend> inner;

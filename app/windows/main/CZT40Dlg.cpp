@@ -13,6 +13,7 @@
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/main/StatisticsView.h"
 #include "app/windows/progress/CZT40DialogProgress.h"
+#include "library/interface/KeyboardAccess.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -90,8 +91,18 @@ bool CZT40Dlg::setUp() {
     }
     char16_t version[64] = {};
     if (!store.device.ReadKeyboardVersion(version)) {
-        dialogs.messageBox(this, QStringLiteral("Keyboard has be occupied!"), appName,
-                           DialogServices::Buttons::Ok, DialogServices::Icon::Exclamation);
+        const QString occupied = QStringLiteral("Keyboard has be occupied!");
+        if (store.device.keyboardAccessDenied()) {
+            // Not another program's doing: this user may not open the keyboard. The box
+            // keeps its text and says under it what gives access.
+            dialogs.messageBox(this, occupied, appName, DialogServices::Buttons::Ok,
+                               DialogServices::Icon::Exclamation,
+                               text(keyboardAccessProblem()) + QStringLiteral("\n\n") +
+                                   text(keyboardAccessFix()));
+        } else {
+            dialogs.messageBox(this, occupied, appName, DialogServices::Buttons::Ok,
+                               DialogServices::Icon::Exclamation);
+        }
         setUpFailed = true;
         return false;
     }
