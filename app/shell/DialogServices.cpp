@@ -8,15 +8,20 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -155,6 +160,20 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text
         box->setDefaultButton(QMessageBox::Yes);
     } else {
         box->setStandardButtons(QMessageBox::Ok);
+    }
+    // The detail first: setting it lays the box out anew.
+    if (!detail.isEmpty()) {
+        box->setInformativeText(detail);
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            int widest = 0;
+            for (const QString& line : detail.split(QLatin1Char('\n')))
+                if (line.startsWith(QLatin1String("  ")))
+                    widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                widest = std::min(widest, screen->availableGeometry().width() * 3 / 4);
+            label->setMinimumWidth(widest + label->fontMetrics().averageCharWidth());
+        }
     }
     // A short text makes a narrow box, and the window manager then cuts a long caption
     // such as a model name. Room for the caption in a bold title font, the window icon and

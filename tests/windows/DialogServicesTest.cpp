@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -51,6 +52,27 @@ TEST(MessageBoxes, LeaveRoomForTheWholeCaption) {
         EXPECT_EQ(box->icon(), QMessageBox::Information);
         box->hide();
     }
+}
+
+// What to do goes under the box's text, which stays as it is; the commands in it stay on
+// one line each, to be read and copied whole.
+TEST(MessageBoxes, KeepTheDetailsCommandsOnOneLine) {
+    const QString command =
+        QStringLiteral("    sudo udevadm control --reload-rules && sudo udevadm trigger");
+    const QString detail = QStringLiteral("Install the rule and apply it:\n") + command +
+                           QStringLiteral("\nThen try again.");
+    const auto box = makeMessageBox(nullptr, QStringLiteral("Keyboard has be occupied!"),
+                                    QStringLiteral("QORVANT"), DialogServices::Buttons::Ok,
+                                    DialogServices::Icon::Exclamation, detail);
+    box->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->text(), QStringLiteral("Keyboard has be occupied!"));
+    EXPECT_EQ(box->informativeText(), detail);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(command));
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    box->hide();
 }
 
 TEST(FileDialogs, StartInTheDocumentsFolderThenInTheFolderLastUsed) {
