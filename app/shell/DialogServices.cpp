@@ -137,8 +137,6 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text
     box->setWindowTitle(caption);
     // Texts written with Windows line ends break their lines at the LF alone.
     box->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    if (!detail.isEmpty())
-        box->setInformativeText(detail);
     switch (icon) {
     case DialogServices::Icon::Information:
         box->setIcon(QMessageBox::Information);
@@ -161,7 +159,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text
     } else {
         box->setStandardButtons(QMessageBox::Ok);
     }
-    // The detail first: setting it lays the box out anew.
+    // The detail before the caption's room below: setting it lays the box out anew. Its
+    // indented lines are commands, each kept on one line.
     if (!detail.isEmpty()) {
         box->setInformativeText(detail);
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {

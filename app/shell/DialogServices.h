@@ -51,8 +51,8 @@ void setDialogServices(std::shared_ptr<DialogServices> services);
 
 // The message box the Qt implementation shows, not yet run: centred over a visible parent
 // or else on the screen, and wide enough that the window manager need not cut its caption.
-// A detail goes under the text; its indented lines are commands to type or copy, kept on
-// one line each, and the detail can be selected.
+// A detail's indented lines are commands to type or copy: each stays on one line, and the
+// detail can be selected.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text,
                                             const QString& caption, DialogServices::Buttons buttons,
                                             DialogServices::Icon icon,
