@@ -53,7 +53,7 @@ public:
     // its interface-1 node hung up, as the kernel does with an open hidraw node.
     void unplug(Keyboard& keyboard);
 
-    // Nodes some program opened, in any process under this machine.
+    // Nodes some program opened or tried to open, in any process under this machine.
     std::set<std::string> openedNodes() const;
 
     // Lets a process of another user in (root dropping its privileges for a test): the

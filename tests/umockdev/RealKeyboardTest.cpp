@@ -20,6 +20,7 @@
 #endif
 
 #include <gtest/gtest.h>
+#include <hidapi/hidapi.h>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -74,6 +75,15 @@ TEST_F(RealKeyboard, TakesTheFirstKeyboardAmongOtherDevicesAndOpensOnlyItsInterf
     auto& second = machine->addKeyboard("1-4", 4, 3);
     first.model->setVersionText("V2.15 first");
     second.model->setVersionText("V4.01 second");
+
+    int listed = 0;
+    hid_device_info* list = hid_enumerate(0, 0);
+    for (auto* info = list; info; info = info->next)
+        ++listed;
+    hid_free_enumeration(list);
+    // Five nodes; the mouse's (its pointer collection) and the keyboards' interface-1
+    // nodes twice.
+    EXPECT_EQ(listed, 8);
 
     std::vector<std::string> paths;
     ASSERT_TRUE(makeHidapiBackend()->enumerate(paths));
