@@ -20,3 +20,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     xvfb xauth xdg-utils xdotool x11-xkb-utils "${extra[@]}" >/dev/null
 # The real hidraw path in tests: umockdev emulates sysfs, udev and the keyboard's nodes.
 $SUDO apt-get install -y -qq --no-install-recommends umockdev libumockdev-dev >/dev/null
+# The screen-reader test: the desktop's accessibility bus and registry, their Python client and a session bus.
+$SUDO apt-get install -y -qq --no-install-recommends at-spi2-core python3-pyatspi dbus-x11 >/dev/null

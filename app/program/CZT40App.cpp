@@ -8,6 +8,7 @@
 #include "app/shell/KeyboardGrab.h"
 #include "app/shell/SimulatedKeyboard.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/StartLanguage.h"
 #include "app/shell/StartOptions.h"
 #include "app/shell/WindowMessages.h"
 #include "app/windows/backlight/CZT40DialogBkLightSettings.h"
@@ -170,6 +171,8 @@ int CZT40App::run(int argc, char** argv) {
     res.loadPictures(st.deviceType, AppResources::defaultPackDir());
     res.createDrawingObjects();
     st.initNameTables();
+    // The desktop's language, where it is not Chinese (the tables start in Chinese).
+    st.language = startLanguage();
 
     int status = 0;
     {

@@ -49,6 +49,8 @@ public:
         const int r = box->exec();
         if (buttons == Buttons::YesNo)
             return r == QMessageBox::Yes ? Yes : No;
+        if (buttons == Buttons::YesNoCancel)
+            return r == QMessageBox::Yes ? Yes : r == QMessageBox::No ? No : Cancel;
         return Ok;
     }
 
@@ -156,6 +158,10 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text
     if (buttons == DialogServices::Buttons::YesNo) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::Yes);
+    } else if (buttons == DialogServices::Buttons::YesNoCancel) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::Cancel);
     } else {
         box->setStandardButtons(QMessageBox::Ok);
     }

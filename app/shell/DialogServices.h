@@ -18,7 +18,8 @@ class QPoint;
 class DialogServices {
 public:
     enum class Icon { None, Information, Exclamation, Question, Error };
-    enum class Buttons { Ok, YesNo };
+    // YesNoCancel: Cancel, Escape and the window's close answer Cancel.
+    enum class Buttons { Ok, YesNo, YesNoCancel };
     enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
     virtual ~DialogServices() = default;

@@ -3,6 +3,7 @@
 #include "app/config/VisibleText.h"
 #include "app/shell/AppResources.h"
 #include "app/shell/Desktop.h"
+#include "app/shell/SkinAccessible.h"
 
 #include <QBitmap>
 #include <QFontMetrics>
@@ -24,6 +25,11 @@ SkinWindow::SkinWindow(QWidget* parent, std::size_t recordCount, QColor key)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The records take the keyboard focus through the window (Tab, not a click, so a click
+    // on the skin leaves a text box its focus); screen readers see them through its
+    // accessible object.
+    setFocusPolicy(Qt::TabFocus);
+    installSkinAccessibility();
 }
 
 SkinWindow::~SkinWindow() {
@@ -236,6 +242,10 @@ void SkinWindow::drawCanvas(QPainter& p) {
         afterRecordPainted(p, i);
     }
     paintExtras(p);
+    if (recordFocusShown()) {
+        const DesignArea a = toDesignArea(buttons[static_cast<std::size_t>(focusIndex)].rect, s);
+        paintFocusRing(p, {a.x, a.y, a.x + a.width, a.y + a.height});
+    }
 }
 
 void SkinWindow::drawCaption(QPainter& p, const SkinButton& b) {

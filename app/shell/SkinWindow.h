@@ -11,6 +11,7 @@
 // Qt's logical pixels and its frame is put on screen one to one, so it stays sharp.
 
 #include "app/shell/SkinButton.h"
+#include "app/shell/SkinFocus.h"
 #include "app/shell/SkinGeometry.h"
 #include "app/shell/WindowMessages.h"
 
@@ -22,6 +23,7 @@
 #include <QRegion>
 #include <QSize>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,56 @@ public:
 
     void handlePostedMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
 
+    // --- the keyboard and screen readers (SkinFocus.cpp, SkinAccessible.cpp) ---
+    // The record with the keyboard focus (an index into buttons), -1 when none. It holds the
+    // window's focus only while the window itself, not a child widget, has the focus.
+    int focusedRecord() const { return focusIndex; }
+    // Whether the focus ring is drawn: the window itself has the focus, on a record.
+    bool recordFocusShown() const;
+    // Gives a record (an index) the keyboard focus, and the window the focus with it.
+    void focusRecord(int index);
+    // Acts on a record as a click on its centre does, through the same path.
+    void activateRecord(int index);
+    // A record that is used and in play now.
+    bool recordShown(const SkinButton& b) const { return b.used() && recordInPlay(b); }
+    // Window pixels per design pixel.
+    float designScale() const { return skinScale(); }
+    // A stop of the keyboard now: a hit area in play, not an empty list row.
+    bool recordFocusable(std::size_t index) const;
+    // The keyboard's stops in Tab order: a record index (a group by the member that takes
+    // the focus when it is entered) or a child widget.
+    struct FocusStop {
+        int record = -1;
+        QWidget* widget = nullptr;
+    };
+    std::vector<FocusStop> focusStops() const;
+    // The label record a hit area belongs to: the one in play whose rectangle overlaps the
+    // area most; nullptr when none does.
+    const SkinButton* labelOf(const SkinButton& b) const;
+    virtual SkinRole recordRole(const SkinButton& b) const;
+    // The record's name in the current language: its caption, else its label's, else a
+    // mark's own name.
+    virtual std::u16string recordName(const SkinButton& b) const;
+    virtual SkinMark markOf(const SkinButton&) const { return SkinMark::None; }
+    // The checked (toggle, check box, radio button) or selected (tab, list row) state a
+    // reader tells; the record's checked flag by default.
+    virtual bool recordChecked(const SkinButton& b) const { return b.checked != 0; }
+    // Records of one group (not 0) are one Tab stop; the arrow keys move between them. The
+    // key areas of a keyboard picture are a group by default.
+    virtual int focusGroup(const SkinButton& b) const;
+    // While true (a capture runs, an in-place editor is open) Tab, Return, Space and the
+    // arrows are not taken for moving or pressing.
+    virtual bool keysAreData() const { return false; }
+
 protected:
+    // The record that takes the focus first (an index; -1: the first stop).
+    virtual int firstFocus() const { return -1; }
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
     virtual float skinScale() const = 0;
     virtual std::string skinLanguage() const = 0;
     // A left-button release; by default the first hit record's id goes to onCommand.
@@ -138,4 +189,11 @@ private:
     QImage checkedImageSet;
     QSize canvasSize;
     QRegion shapeRegion;
+    int focusIndex = -1;
+    // The member of each focus group that had the focus last.
+    std::map<int, int> groupFocus;
+    bool moveFocusInGroup(FocusDirection direction);
+    int entryOfGroup(int group) const;
+    // A focus on a record that left play (another category shown) goes to the first one.
+    void keepFocusInPlay();
 };

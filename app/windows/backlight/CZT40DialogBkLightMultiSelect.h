@@ -29,6 +29,9 @@ protected:
     void onCommand(int id) override;
     void paintExtras(QPainter& p) override;
     bool showsHoverPicture(const SkinButton& b) const override { return b.id < kLightFirstKey; }
+    SkinMark markOf(const SkinButton& b) const override {
+        return !b.isLabel && b.id == kMultiClose ? SkinMark::Close : SkinMark::None;
+    }
 
 private:
     ConfigStore& store;

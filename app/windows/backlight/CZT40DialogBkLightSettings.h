@@ -38,6 +38,9 @@ protected:
     void onCommand(int id) override;
     void paintExtras(QPainter& p) override;
     bool showsHoverPicture(const SkinButton& b) const override { return b.id < kLightFirstKey; }
+    SkinMark markOf(const SkinButton& b) const override {
+        return !b.isLabel && b.id == kLightClose ? SkinMark::Close : SkinMark::None;
+    }
 
 private:
     void chooseKeyColour(int key);

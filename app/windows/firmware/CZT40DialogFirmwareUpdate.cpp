@@ -92,10 +92,16 @@ void CZT40DialogFirmwareUpdate::setUp() {
         const int line = QFontMetrics(font).lineSpacing();
         box->document()->setDocumentMargin(std::max(0, (box->height() - line) / 2));
         box->setMouseTracking(false);
+        // Read-only: Tab moves on.
+        box->setTabChangesFocus(true);
         return box;
     };
     versionBox = makeBox(kFirmwareVersionBoxId, kFirmwareVersionBoxRect, "versionBox");
     fileBox = makeBox(kFirmwareFileBoxId, kFirmwareFileBoxRect, "fileBox");
+    // What a screen reader calls the boxes.
+    const bool zh = store.isChinese();
+    versionBox->setAccessibleName(QString::fromUtf16(zh ? u"固件版本" : u"Firmware version"));
+    fileBox->setAccessibleName(QString::fromUtf16(zh ? u"载入文件" : u"File"));
 
     readVersion();
 }

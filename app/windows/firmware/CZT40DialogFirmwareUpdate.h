@@ -9,6 +9,7 @@
 // closing the window during one waits for its end (and its result) before the window goes.
 
 #include "app/shell/SkinWindow.h"
+#include "app/windows/firmware/FirmwareRecords.h"
 
 #include <filesystem>
 #include <string>
@@ -59,6 +60,9 @@ protected:
     std::string skinLanguage() const override;
     void onCommand(int id) override;
     void paintExtras(QPainter& p) override;
+    SkinMark markOf(const SkinButton& b) const override {
+        return !b.isLabel && b.id == kFirmwareClose ? SkinMark::Close : SkinMark::None;
+    }
 
 private:
     // Shows the keyboard's version; a failure is told only when reportFailure is set.

@@ -164,7 +164,16 @@ public:
 
     void handlePostedMessage(unsigned msg, std::uintptr_t w, std::intptr_t l) override;
 
+    // --- the keyboard and screen readers (KeyEditorFocus.cpp) ---
+    SkinRole recordRole(const SkinButton& b) const override;
+    bool recordChecked(const SkinButton& b) const override;
+    int focusGroup(const SkinButton& b) const override;
+    // A capture and the in-place editor take every key.
+    bool keysAreData() const override;
+
 protected:
+    // The shown category's first control.
+    int firstFocus() const override;
     float skinScale() const override;
     std::string skinLanguage() const override;
     bool recordInPlay(const SkinButton& b) const override;

@@ -119,6 +119,10 @@ bool CZT40Dlg::setUp() {
 
     fillMainRecords(buttons.data(), store.deviceType);
     scaleButtons();
+    // The language switch is checked while the window speaks English, whichever language
+    // the program started in.
+    if (SkinButton* language = hitRecord(kCmdLanguage))
+        language->checked = store.isChinese() ? 0 : 1;
 
     store.currentLayer = 0;
     store.resetToDefaults();
@@ -156,6 +160,9 @@ bool CZT40Dlg::setUp() {
     statsBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Hovering the box is hovering no key.
     statsBox->setMouseTracking(false);
+    // Tab moves on from the box (it is read-only), and a screen reader reads it.
+    statsBox->setTabChangesFocus(true);
+    statsBox->setFocusPolicy(Qt::StrongFocus);
 
     makeSwitches();
 
@@ -192,6 +199,46 @@ int CZT40Dlg::hoveredKey() const {
     if (i < 0 || buttons[i].id < kCmdFirstKey)
         return -1;
     return buttons[i].key;
+}
+
+int CZT40Dlg::firstFocus() const {
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].id == kCmdWriteKeys && !buttons[i].isLabel)
+            return static_cast<int>(i);
+    return -1;
+}
+
+SkinMark CZT40Dlg::markOf(const SkinButton& b) const {
+    switch (b.isLabel ? 0 : b.id) {
+    case kCmdHelp:
+        return SkinMark::Help;
+    case kCmdHide:
+        return SkinMark::Hide;
+    case kCmdExit:
+        return SkinMark::Exit;
+    default:
+        return SkinMark::None;
+    }
+}
+
+SkinRole CZT40Dlg::recordRole(const SkinButton& b) const {
+    if (!b.isLabel && b.id == kCmdLayer)
+        return SkinRole::CheckBox;
+    return SkinWindow::recordRole(b);
+}
+
+std::u16string CZT40Dlg::recordName(const SkinButton& b) const {
+    if (b.isLabel)
+        return SkinWindow::recordName(b);
+    if (b.id == kCmdLayer)
+        return store.isChinese() ? u"Fn组合层" : u"Fn layer";
+    if (b.key >= 1 && b.key <= 108) {
+        const int layer = store.currentLayer == 1 ? 1 : 0;
+        // Item names come from profiles and may hold anything.
+        return b.text(store.language) + u", " +
+               visibleText(store.describeAssignment(store.assignment(b.key, layer), false));
+    }
+    return SkinWindow::recordName(b);
 }
 
 void CZT40Dlg::refreshStatistics() {
@@ -243,7 +290,9 @@ void CZT40Dlg::makeSwitches() {
                        "QCheckBox::indicator { width: %2px; height: %2px; border: %3px solid "
                        "rgb(150, 150, 150); border-radius: %3px; background: rgb(40, 42, 46); } "
                        "QCheckBox::indicator:checked { background: rgb(255, 128, 0); } "
-                       "QCheckBox::indicator:hover { border-color: rgb(230, 230, 230); }")
+                       "QCheckBox::indicator:hover { border-color: rgb(230, 230, 230); } "
+                       "QCheckBox:focus { color: rgb(255, 111, 0); } "
+                       "QCheckBox::indicator:focus { border-color: rgb(255, 111, 0); }")
             .arg(static_cast<int>(6.0f * s))
             .arg(box)
             .arg(std::max(1, static_cast<int>(s)));
@@ -254,7 +303,8 @@ void CZT40Dlg::makeSwitches() {
         c->setFont(childFont(static_cast<int>(13.0f * s)));
         c->setGeometry(logicalRect(scaled(rect)));
         c->setChecked(on);
-        c->setFocusPolicy(Qt::NoFocus);
+        // In the Tab order with the records; the focus shows on the box in the skin's accent.
+        c->setFocusPolicy(Qt::StrongFocus);
         return c;
     };
     heatmapToggle = make("heatmapSwitch", kHeatmapToggleRect, showHeatmap);
@@ -270,6 +320,7 @@ void CZT40Dlg::makeSwitches() {
 void CZT40Dlg::nameSwitches() {
     if (!heatmapToggle)
         return;
+    statsBox->setAccessibleName(tr2(u"统计信息", u"Statistics"));
     const QString heat = tr2(u"按键热度图", u"Key heatmap");
     const QString verify = tr2(u"写入按键后读回校验", u"Verify after WriteKeys");
     if (heatmapToggle->text() != heat) {
@@ -503,17 +554,20 @@ void CZT40Dlg::openProfile() {
 
 void CZT40Dlg::exitCommand() {
     DialogServices& dialogs = dialogServices();
+    // Either question can be called off (Cancel, Escape): the program goes on as it was.
     if (store.configNotWritten &&
         dialogs.messageBox(this,
                            tr2(u"配置未写入，是否继续退出??",
                                u"Configuration don't be writted,continue to exit??"),
-                           modelCaption(), DialogServices::Buttons::YesNo,
+                           modelCaption(), DialogServices::Buttons::YesNoCancel,
                            DialogServices::Icon::Question) != DialogServices::Yes)
         return;
-    if (dialogs.messageBox(this,
-                           tr2(u"是否保存按键配置文件??", u"Save configuration file of key??"),
-                           modelCaption(), DialogServices::Buttons::YesNo,
-                           DialogServices::Icon::Question) == DialogServices::Yes) {
+    const int save = dialogs.messageBox(
+        this, tr2(u"是否保存按键配置文件??", u"Save configuration file of key??"), modelCaption(),
+        DialogServices::Buttons::YesNoCancel, DialogServices::Icon::Question);
+    if (save != DialogServices::Yes && save != DialogServices::No)
+        return;
+    if (save == DialogServices::Yes) {
         // A failed save keeps the window open so the configuration is not lost.
         const bool saved = saveProfileAs();
         update();

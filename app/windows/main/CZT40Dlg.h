@@ -79,6 +79,12 @@ public:
     QCheckBox* verifySwitch() const { return verifyToggle; }
     bool verifiesWrites() const { return verifyAfterWrite; }
 
+    // A key area is named by its caption and its assignment on the layer shown; the layer
+    // switch is a check box "Fn layer".
+    std::u16string recordName(const SkinButton& b) const override;
+    SkinRole recordRole(const SkinButton& b) const override;
+    SkinMark markOf(const SkinButton& b) const override;
+
 protected:
     float skinScale() const override;
     std::string skinLanguage() const override;
@@ -89,6 +95,7 @@ protected:
     void beforePaint() override { prepareFrame(); }
     void closeEvent(QCloseEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    int firstFocus() const override;
 
 private:
     void runCommand(int id, int recordIndex);

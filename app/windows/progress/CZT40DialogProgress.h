@@ -5,6 +5,7 @@
 // when the user cancels.
 
 #include "app/shell/SkinWindow.h"
+#include "app/windows/progress/ProgressRecords.h"
 
 #include "app/config/ConfigStore.h"
 
@@ -63,6 +64,9 @@ protected:
     void onCommand(int id) override;
     void paintExtras(QPainter& p) override;
     int labelAlignment(const SkinButton&) const override { return Qt::AlignHCenter; }
+    SkinMark markOf(const SkinButton& b) const override {
+        return !b.isLabel && b.id == kProgressClose ? SkinMark::Close : SkinMark::None;
+    }
 
 private:
     void startWorkerWhenFree();

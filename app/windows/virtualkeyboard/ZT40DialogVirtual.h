@@ -11,6 +11,7 @@
 // also after Cancel; callers ignore it then.
 
 #include "app/shell/SkinWindow.h"
+#include "app/windows/virtualkeyboard/VirtualRecords.h"
 
 #include <string>
 
@@ -58,6 +59,9 @@ protected:
     float skinScale() const override;
     std::string skinLanguage() const override;
     void onLeftButtonUp(QPoint clientPoint) override;
+    SkinMark markOf(const SkinButton& b) const override {
+        return !b.isLabel && b.id == kVirtualClose ? SkinMark::Close : SkinMark::None;
+    }
     void beforePaint() override { refreshPickBox(); }
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
