@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rebuilds the desktop program and writes pictures of its main window (both languages,
 # both layers and the heatmap, display scales 1.0 and 1.5) and of the windows it opens (virtual keyboard,
-# backlight and multi-key colour windows of models 1 and 4, firmware update) into
+# backlight and multi-key colour windows of models 1 and 4, firmware update, the focus ring of
+# the main window and the key editor) into
 # docs/screenshots/. Needs no display and no keyboard: the program runs on Qt's offscreen
 # platform against the simulated keyboard.
 #

@@ -325,6 +325,12 @@ bool SkinWindow::focusNextPrevChild(bool next) {
                        focusGroup(buttons[static_cast<std::size_t>(focusIndex)]))))
             at = static_cast<int>(i);
     }
+    if (at < 0 && current && current != this && isAncestorOf(current)) {
+        // A child widget that is going away (hidden with the category it belongs to)
+        // hands the focus back to the window's records, not to whatever comes first.
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
     const int n = static_cast<int>(stops.size());
     const int target = at < 0 ? (next ? 0 : n - 1) : ((at + (next ? 1 : -1)) % n + n) % n;
     const FocusStop& s = stops[static_cast<std::size_t>(target)];
@@ -343,12 +349,19 @@ void SkinWindow::keepFocusInPlay() {
         return;
     int first = firstFocus();
     if (first < 0 || !recordFocusable(static_cast<std::size_t>(first))) {
+        // The first record in reading order, passing over the marks (close, hide, help):
+        // no window should start on its close mark.
         first = -1;
-        for (const FocusStop& s : focusStops())
-            if (!s.widget) {
+        for (const FocusStop& s : focusStops()) {
+            if (s.widget)
+                continue;
+            if (first < 0)
+                first = s.record;
+            if (markOf(buttons[static_cast<std::size_t>(s.record)]) == SkinMark::None) {
                 first = s.record;
                 break;
             }
+        }
     }
     focusIndex = first;
     if (first >= 0)

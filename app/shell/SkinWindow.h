@@ -116,7 +116,8 @@ public:
     virtual bool keysAreData() const { return false; }
 
 protected:
-    // The record that takes the focus first (an index; -1: the first stop).
+    // The record that takes the focus first (an index; -1: the first stop that is not a
+    // mark).
     virtual int firstFocus() const { return -1; }
     void keyPressEvent(QKeyEvent* e) override;
     bool focusNextPrevChild(bool next) override;

@@ -557,10 +557,16 @@ TEST_F(KeyEditorAccess, TheCategoriesAreTabsAndTheFirstFocusIsTheShownCategorysF
 
 TEST_F(KeyEditorAccess, TheCodeGridIsOneStopWithArrowsAndACheckedChoice) {
     auto d = open(43);
-    click(*d, kEditorFirstTab + 3); // Multimedia
     showActive(*d);
-    // The first focus is the grid's first code; arrows move in the grid.
+    // From an edit of the Macro category that goes away with it, the focus comes back to
+    // the records: the grid's first code.
+    click(*d, kEditorFirstTab + 1);
+    d->cyclesEdit->setFocus();
+    ASSERT_TRUE(d->cyclesEdit->hasFocus());
+    click(*d, kEditorFirstTab + 3); // Multimedia
+    EXPECT_EQ(QApplication::focusWidget(), d.get());
     ASSERT_EQ(idOfFocus(*d), kEditorFirstMedia);
+    // Arrows move in the grid.
     key(*d, Qt::Key_Right);
     EXPECT_EQ(idOfFocus(*d), kEditorFirstMedia + 1);
     key(*d, Qt::Key_Down);

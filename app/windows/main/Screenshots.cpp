@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -65,6 +66,30 @@ QPoint centreOf(const SkinButton* b) {
              : QPoint(-1, -1);
 }
 
+// The pictures of what the mouse does show no keyboard focus: the window gives it up once
+// it is on screen.
+void showUnfocused(QWidget& w) {
+    w.show();
+    QApplication::processEvents();
+    w.clearFocus();
+}
+
+// Keys typed into a window as the keyboard delivers them: to the widget with the focus.
+void typeKeys(QWidget& window, std::initializer_list<Qt::Key> keys) {
+    window.activateWindow();
+    QApplication::processEvents();
+    for (Qt::Key k : keys) {
+        QWidget* to = window.focusWidget() ? window.focusWidget() : &window;
+        const Qt::KeyboardModifiers mods =
+            k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods);
+        QApplication::sendEvent(to, &release);
+    }
+    QApplication::processEvents();
+}
+
 bool savePicture(const QImage& shot, const QDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     if (shot.save(path))
@@ -88,7 +113,7 @@ bool shootVirtualKeyboard(QWidget* owner, ConfigStore& store, const QDir& dir,
             ZT40DialogVirtual picker(store, owner);
             picker.pickMode = mode;
             picker.setUp();
-            picker.show();
+            showUnfocused(picker);
             const std::vector<int> keys =
                 mode == 1 ? std::vector<int>{33} : std::vector<int>{67, 55, 44}; // T; Ctrl+Shift+S
             for (int code : keys) {
@@ -136,7 +161,7 @@ bool shootKeyEditor(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
         const QString tag = store.isChinese() ? QStringLiteral("zh") : QStringLiteral("en");
         CZT40DialogKeyMapSettings editor(store, owner);
         editor.setUp();
-        editor.show();
+        showUnfocused(editor);
         for (int i = 0; i < kKeyEditorCategoryCount; ++i) {
             auto click = [&](int id) {
                 editor.clickAt(centreOf(editor.record(id)));
@@ -155,6 +180,24 @@ bool shootKeyEditor(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
             const QString name =
                 QStringLiteral("editor-%1-%2%3.png").arg(tag, QLatin1String(kNames[i]), suffix);
             ok = savePicture(editor.screenshot(), dir, name) && ok;
+        }
+        // Without the mouse: back to the first category by the keyboard, the focus ring
+        // on the Macro tab, reached with Shift+Tab and an arrow from the category's first
+        // control.
+        {
+            const QPointF away(-10, -10);
+            QMouseEvent leave(QEvent::MouseMove, away, editor.mapToGlobal(away), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&editor, &leave);
+            editor.clickAt(centreOf(editor.record(kEditorFirstTab)));
+            editor.clickWaitEnded();
+            editor.focusRecord(-1);
+            editor.clearFocus();
+            editor.setFocus();
+            typeKeys(editor, {Qt::Key_Backtab, Qt::Key_Right});
+            ok = savePicture(editor.screenshot(), dir,
+                             QStringLiteral("editor-%1-focus%2.png").arg(tag, suffix)) &&
+                 ok;
         }
         editor.hide();
     }
@@ -199,7 +242,7 @@ bool shootBacklight(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
             CZT40DialogBkLightSettings light(store, owner);
             light.setUp();
             sampleColours(light.colours);
-            light.show();
+            showUnfocused(light);
             light.hitTest(centreOf(light.hitRecord(kLightWrite)));
             QApplication::processEvents();
             ok =
@@ -211,7 +254,7 @@ bool shootBacklight(QWidget* owner, ConfigStore& store, const QDir& dir, const Q
             multi.setUp();
             for (int key : {30, 43, 44, 45}) // W, A, S, D
                 multi.clickAt(centreOf(multi.hitRecord(99 + key)));
-            multi.show();
+            showUnfocused(multi);
             multi.hitTest(centreOf(multi.hitRecord(kMultiSetColour)));
             QApplication::processEvents();
             ok = savePicture(multi.screenshot(), dir, QStringLiteral("multikey-%1.png").arg(tag)) &&
@@ -240,7 +283,7 @@ bool shootFirmware(QWidget* owner, ConfigStore& store, const QDir& dir, const QS
                 .arg(QString::fromStdU16String(
                     CZT40DialogFirmwareUpdate::requiredPrefix(store.deviceType)))));
         firmware.handlePostedMessage(kMsgProgress, 93, 0);
-        firmware.show();
+        showUnfocused(firmware);
         firmware.hitTest(centreOf(firmware.hitRecord(kFirmwareUpdate)));
         QApplication::processEvents();
         ok = savePicture(firmware.screenshot(), dir,
@@ -276,7 +319,7 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
     if (counts)
         store.readCountersFromKeyboard();
     sampleAssignments(store);
-    dlg.show();
+    showUnfocused(dlg);
     QApplication::processEvents();
 
     // One picture of the main window in a language, on a layer; run the commands as clicks,
@@ -306,6 +349,23 @@ bool shootWindow(ConfigStore& store, const QDir& dir, const QString& suffix, boo
         for (bool english : {false, true})
             ok = shoot(english, 0, QStringLiteral("heatmap")) && ok;
         dlg.heatmapSwitch()->setChecked(false);
+    }
+    // The focus ring without the mouse: from WriteKeys, the first focus, Tab over the
+    // commands into the keyboard picture and the arrows to A.
+    for (bool english : {false, true}) {
+        if ((store.language == "en-US") != english)
+            dlg.clickAt(centreOf(dlg.record(kCmdLanguage)));
+        if (store.currentLayer != 0)
+            dlg.clickAt(centreOf(dlg.record(kCmdLayer)));
+        dlg.hitTest(QPoint(-1, -1));
+        dlg.focusRecord(-1);
+        dlg.setFocus();
+        typeKeys(dlg, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab,
+                       Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right});
+        ok = savePicture(dlg.screenshot(), dir,
+                         QStringLiteral("main-%1-focus%2.png")
+                             .arg(english ? QStringLiteral("en") : QStringLiteral("zh"), suffix)) &&
+             ok;
     }
     ok = shootVirtualKeyboard(&dlg, store, dir, suffix) && ok;
     ok = shootKeyEditor(&dlg, store, dir, suffix) && ok;
