@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -226,10 +228,54 @@ private:
 
     QList<QWidget*> widgets() const {
         QList<QWidget*> shown;
-        for (QWidget* c : widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!c->isWindow() && c->isVisibleTo(widget()))
-                shown.append(c);
+        for (QWidget* c : widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c->isWindow() || !c->isVisibleTo(widget()))
+                continue;
+            nameFromLabel(c);
+            shown.append(c);
+        }
         return shown;
+    }
+
+    // A text box the window left unnamed takes the text of the label beside it: on its
+    // left on the same line, else just above it (the key editor's edits and its
+    // combination box). Named again as the language changes.
+    void nameFromLabel(QWidget* c) const {
+        static const char* const kNamedHere = "skinLabelName";
+        if (!c->accessibleName().isEmpty() &&
+            c->property(kNamedHere).toString() != c->accessibleName())
+            return; // named by its window
+        if (!qobject_cast<QLineEdit*>(c) && !qobject_cast<QPlainTextEdit*>(c))
+            return;
+        SkinWindow* w = skin();
+        const float s = w->designScale();
+        const qreal ratio = w->devicePixelRatioF() > 0 ? w->devicePixelRatioF() : 1.0;
+        const QRect g = c->geometry();
+        // The box in design pixels, as the labels are.
+        const double left = g.left() * ratio / s, top = g.top() * ratio / s;
+        const double bottom = (g.bottom() + 1) * ratio / s;
+        const double centre = (top + bottom) / 2;
+        const SkinButton* best = nullptr;
+        double bestGap = 1e9;
+        for (const SkinButton& b : w->buttons) {
+            if (!b.isLabel || !w->recordShown(b) || !b.showCaption)
+                continue;
+            double gap = 1e9;
+            if (b.rect.top <= centre && centre < b.rect.bottom && b.rect.right <= left + 2)
+                gap = left - b.rect.right; // on the left, same line
+            else if (b.rect.bottom <= top + 2 && b.rect.left <= left + 4 && left < b.rect.right)
+                gap = 1000 + (top - b.rect.bottom); // above; a label on the left comes first
+            if (gap < bestGap && gap < 1060) {
+                bestGap = gap;
+                best = &b;
+            }
+        }
+        const QString name =
+            best ? QString::fromStdU16String(w->recordName(*best)).trimmed() : QString();
+        if (name != c->accessibleName()) {
+            c->setProperty(kNamedHere, name);
+            c->setAccessibleName(name);
+        }
     }
 
     // The records a reader is shown: every hit area that is a keyboard stop, and every

@@ -533,6 +533,8 @@ TEST_F(KeyEditorAccess, TheCategoriesAreTabsAndTheFirstFocusIsTheShownCategorysF
     EXPECT_TRUE(childNamed(w, QStringLiteral("Single/Com"))->state().selected);
     for (const char* n : {"OK", "Cancel", "Close", "Default", "Clear", "Key Settings"})
         EXPECT_NE(childNamed(w, QString::fromUtf8(n)), nullptr) << n;
+    EXPECT_GE(w->indexOfChild(accessibleOf(d->comboBox)), 0);
+    EXPECT_EQ(accessibleOf(d->comboBox)->text(QAccessible::Name), QStringLiteral("Record List"));
     EXPECT_EQ(childNamed(w, QStringLiteral("Single"))->role(), QAccessible::RadioButton);
     EXPECT_TRUE(childNamed(w, QStringLiteral("Single"))->state().checked);
 
@@ -548,6 +550,10 @@ TEST_F(KeyEditorAccess, TheCategoriesAreTabsAndTheFirstFocusIsTheShownCategorysF
     EXPECT_EQ(d->category, kCategoryMacro);
     EXPECT_TRUE(macro->state().selected);
     EXPECT_EQ(childNamed(w, QStringLiteral("Single")), nullptr); // out of play now
+    // The edits are named by the labels beside them, in the window's language.
+    EXPECT_GE(w->indexOfChild(accessibleOf(d->cyclesEdit)), 0);
+    EXPECT_EQ(accessibleOf(d->cyclesEdit)->text(QAccessible::Name), QStringLiteral("Times Play"));
+    EXPECT_EQ(accessibleOf(d->delayEdit)->text(QAccessible::Name), QStringLiteral("Auto delay"));
     // The macro category's edit and list rows are named or left out; its first control.
     key(*d, Qt::Key_Tab);
     EXPECT_NE(idOfFocus(*d), kEditorFirstTab + 1);
