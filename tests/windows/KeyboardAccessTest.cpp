@@ -90,16 +90,7 @@ protected:
         MainWindowFixture::SetUp();
         store->language = "en-US";
         makeWindow();
-        savedEditor = CZT40Dlg::runKeyEditor;
-        savedBacklight = CZT40Dlg::runBacklight;
     }
-    void TearDown() override {
-        CZT40Dlg::runKeyEditor = savedEditor;
-        CZT40Dlg::runBacklight = savedBacklight;
-        MainWindowFixture::TearDown();
-    }
-    CZT40Dlg::WindowRunner savedEditor;
-    CZT40Dlg::WindowRunner savedBacklight;
 };
 
 } // namespace
@@ -267,10 +258,10 @@ TEST_F(KeyboardAccess, ArrowsMoveOverTheKeysAndTheGroupRemembersWhereItWas) {
 
 TEST_F(KeyboardAccess, ReturnAndSpaceActThroughTheClickPath) {
     int editedKey = 0;
-    CZT40Dlg::runKeyEditor = [&](QWidget*, ConfigStore& s) {
+    const auto editor = scopedAssign(CZT40Dlg::runKeyEditor, [&](QWidget*, ConfigStore& s) {
         editedKey = s.currentKey;
         return int(QDialog::Accepted);
-    };
+    });
     showActive(*dlg);
     for (int i = 0; i < 6; ++i)
         key(*dlg, Qt::Key_Tab);
@@ -466,10 +457,10 @@ TEST_F(KeyboardAccess, TheMainWindowShowsItsCommandsAndKeysToAReader) {
 
 TEST_F(KeyboardAccess, APressOfAReaderGoesThroughTheClickPath) {
     std::vector<int> edited;
-    CZT40Dlg::runKeyEditor = [&](QWidget*, ConfigStore& s) {
+    const auto editor = scopedAssign(CZT40Dlg::runKeyEditor, [&](QWidget*, ConfigStore& s) {
         edited.push_back(s.currentKey);
         return int(QDialog::Rejected);
-    };
+    });
     QAccessibleInterface* w = accessibleOf(dlg.get());
     press(childNamed(w, QStringLiteral("A, Single A")));
     EXPECT_EQ(edited, std::vector<int>{43});
