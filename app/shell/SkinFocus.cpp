@@ -138,7 +138,8 @@ bool SkinWindow::recordFocusable(std::size_t index) const {
 }
 
 bool SkinWindow::recordFocusShown() const {
-    return focusIndex >= 0 && focusWidget() == this &&
+    // Only in the active window: a window under a modal one or behind another shows none.
+    return focusIndex >= 0 && focusWidget() == this && isActiveWindow() &&
            recordFocusable(static_cast<std::size_t>(focusIndex));
 }
 

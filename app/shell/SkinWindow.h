@@ -78,7 +78,8 @@ public:
     // The record with the keyboard focus (an index into buttons), -1 when none. It holds the
     // window's focus only while the window itself, not a child widget, has the focus.
     int focusedRecord() const { return focusIndex; }
-    // Whether the focus ring is drawn: the window itself has the focus, on a record.
+    // Whether the focus ring is drawn: the window is the active one and has the focus
+    // itself, on a record.
     bool recordFocusShown() const;
     // Gives a record (an index) the keyboard focus, and the window the focus with it.
     void focusRecord(int index);

@@ -308,6 +308,12 @@ TEST_F(KeyboardAccess, TheRingShowsWhereTheFocusIsOnEveryBackground) {
     const QImage onKey = dlg->renderFrame();
     EXPECT_TRUE(ringBeside(onKey, dlg->record(100)->rect));
     EXPECT_FALSE(ringBeside(onKey, write));
+    // Another window is the active one: no ring.
+    QWidget other;
+    showActive(other);
+    EXPECT_FALSE(ringBeside(dlg->renderFrame(), dlg->record(100)->rect));
+    showActive(*dlg);
+    EXPECT_TRUE(ringBeside(dlg->renderFrame(), dlg->record(100)->rect));
     // A child widget has the focus: no ring on the skin.
     key(*dlg, Qt::Key_Tab);
     EXPECT_FALSE(ringBeside(dlg->renderFrame(), dlg->record(100)->rect));

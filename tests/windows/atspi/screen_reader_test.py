@@ -178,11 +178,17 @@ def press_action(node):
     return None
 
 
+def xdotool(*args):
+    try:
+        subprocess.run(["xdotool", *args], capture_output=True, timeout=10)
+    except subprocess.TimeoutExpired:
+        pass  # what it should have done is checked next
+
+
 def key(name, window_name):
     # Without a window manager the X focus goes to the window named first.
-    subprocess.run(["xdotool", "search", "--name", f"^{window_name}$", "windowfocus", "--sync"],
-                   capture_output=True, timeout=10)
-    subprocess.run(["xdotool", "key", name], capture_output=True, timeout=10)
+    xdotool("search", "--name", f"^{window_name}$", "windowfocus", "--sync")
+    xdotool("key", name)
 
 
 def run(program):
@@ -228,8 +234,7 @@ def run(program):
               f"keys are named by caption and assignment ({[k.name for k in keys[:5]]})")
 
         # A window manager gives the new window the keyboard; here xdotool does.
-        subprocess.run(["xdotool", "search", "--name", "^QORVANT$", "windowfocus", "--sync"],
-                       capture_output=True, timeout=10)
+        xdotool("search", "--name", "^QORVANT$", "windowfocus", "--sync")
         first = wait_for(lambda: focused_name(main))
         check(first == "WriteKeys", f"the first focus is WriteKeys (found {first})")
         key("Tab", "QORVANT")
