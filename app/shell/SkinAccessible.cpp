@@ -340,3 +340,18 @@ void notifySkinRecordFocus(SkinWindow* window, int index) {
     QAccessibleEvent focus(iface->recordInterface(index), QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }
+
+void notifySkinRecordState(SkinWindow* window, int index) {
+    if (!window || index < 0)
+        return;
+    auto* iface =
+        dynamic_cast<SkinWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
+    if (!iface)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    changed.pressed = true;
+    QAccessibleStateChangeEvent event(iface->recordInterface(index), changed);
+    QAccessible::updateAccessibility(&event);
+}

@@ -14,3 +14,6 @@ void installSkinAccessibility();
 
 // Tells the screen reader that a record (an index) of the window has the keyboard focus.
 void notifySkinRecordFocus(SkinWindow* window, int index);
+
+// Tells the screen reader that a record's checked or selected state may have changed.
+void notifySkinRecordState(SkinWindow* window, int index);

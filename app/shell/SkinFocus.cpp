@@ -275,8 +275,15 @@ void SkinWindow::focusRecord(int index) {
 void SkinWindow::activateRecord(int index) {
     if (index < 0 || !recordFocusable(static_cast<std::size_t>(index)))
         return;
-    const SkinRect& r = buttons[static_cast<std::size_t>(index)].rect;
+    const SkinButton& b = buttons[static_cast<std::size_t>(index)];
+    const bool wasChecked = recordChecked(b);
+    const SkinRect r = b.rect;
     clickAt(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    // A switch that flipped is told at once; a click that waits (for a double click)
+    // repaints, and the reader asks again.
+    if (static_cast<std::size_t>(index) < buttons.size() &&
+        recordChecked(buttons[static_cast<std::size_t>(index)]) != wasChecked)
+        notifySkinRecordState(this, index);
 }
 
 bool SkinWindow::moveFocusInGroup(FocusDirection direction) {

@@ -55,6 +55,13 @@ def on_focus(event):
         focus_events.append(event.source.name if event.source else None)
 
 
+checked_events = []
+
+
+def on_checked(event):
+    checked_events.append((event.source.name if event.source else None, event.detail1))
+
+
 def wait_for(probe, seconds=20.0, step=0.2):
     end = time.monotonic() + seconds
     while True:
@@ -200,6 +207,7 @@ def run(program):
 
     desktop = pyatspi.Registry.getDesktop(0)
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_checked, "object:state-changed:checked")
     state = tempfile.mkdtemp(prefix="qorvant-atspi-")
     env = dict(os.environ)
     for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
@@ -232,6 +240,16 @@ def run(program):
         check(all(press_action(k) is not None for k in keys), "every key has a Press action")
         check("A, Single A" in by_name and "F4, Single F4" in by_name,
               f"keys are named by caption and assignment ({[k.name for k in keys[:5]]})")
+
+        layer = by_name.get("Fn layer")
+        if layer is not None and press_action(layer):
+            press_action(layer)()
+            heard = wait_for(lambda: ("Fn layer", 1) in checked_events, 10)
+            check(heard, f"pressing the layer switch is heard as checked ({checked_events[-3:]})")
+            check(wait_for(lambda: layer.getState().contains(pyatspi.STATE_CHECKED), 5),
+                  "the layer switch reads as checked")
+            press_action(layer)()
+            wait_for(lambda: ("Fn layer", 0) in checked_events, 10)
 
         # A window manager gives the new window the keyboard; here xdotool does.
         xdotool("search", "--name", "^QORVANT$", "windowfocus", "--sync")
