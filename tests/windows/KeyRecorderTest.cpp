@@ -793,3 +793,59 @@ TEST_F(Recorder, TheVirtualKeyboardPicksACombination) {
     d->hide();
     e->hide();
 }
+
+namespace {
+
+// A host of plain lists: the recorder needs nothing of a window beyond its host.
+class ListsHost : public KeyRecorderHost {
+public:
+    explicit ListsHost(ConfigStore& s) : store(s) {
+        for (ListRecord& l : lists)
+            l.SizeOfView = 9;
+    }
+    WindowHandle recorderWindow() const override { return 0; }
+    QWidget* recorderWidget() override { return nullptr; }
+    ConfigStore& recorderStore() override { return store; }
+    int shownCategory() const override { return kCategoryMacro; }
+    bool combinationMode() const override { return false; }
+    void singleKeyTaken(int) override {}
+    ListRecord& workingList(int category) override { return lists[category - 1]; }
+    bool libraryEmpty(int) const override { return false; }
+    void writeBack(int category) override { entries[category - 1].copyFrom(lists[category - 1]); }
+    void openInPlaceEditor(int, const QString&) override {}
+    void commitInPlaceEditor() override {}
+    void recorderChanged(int) override {}
+    void recorderRepaint() override {}
+    int itemBarMoved(int, int) override { return -1; }
+    int recordIdAt(QPoint) const override { return -1; }
+    QPoint globalPosition(QPoint p) const override { return p; }
+
+    ConfigStore& store;
+    ListRecord lists[3];   // the working lists of Single/Combo, Macro, Emulate
+    ListRecord entries[3]; // the library entries they are written back to
+};
+
+} // namespace
+
+TEST_F(Recorder, RecordsThroughItsHostAlone) {
+    ListsHost host(*store);
+    KeyRecorder recorder(host);
+    recorder.setClock([this] { return now; });
+    recorder.startCapture(kEditorRecordMacro);
+    ASSERT_TRUE(recorder.capturing());
+    EXPECT_EQ(hook->starts, 1);
+    const std::uintptr_t release = std::uintptr_t{1} << 31;
+    recorder.keystroke(kLCtrl, 0);
+    now += 40 * 1000000;
+    recorder.keystroke('A', 0);
+    now += 10 * 1000000;
+    recorder.keystroke(release | 'A', 0);
+    recorder.stopCapture(); // LCTRL still held: released
+    EXPECT_FALSE(recorder.capturing());
+    const Items recorded = {u"LCTRL Down", u"<40 ms>", u"A Down",  u"<10 ms>",
+                            u"A UP",       u"<0 ms>",  u"LCTRL UP"};
+    EXPECT_EQ(host.entries[kCategoryMacro - 1].items, recorded);
+    Items withPause = recorded;
+    withPause.push_back(u"<50 ms>");
+    EXPECT_EQ(host.lists[kCategoryMacro - 1].items, withPause);
+}
