@@ -50,9 +50,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QORVANT_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # What the program uses without linking it: fonts for the Latin and the Chinese captions,
-# Qt's own translations for the standard dialogs, and xdg-open for the help page.
+# Qt's own translations for the standard dialogs, xdg-open for the help page, and Qt's
+# Wayland platform, so that a Wayland desktop runs the program natively (sharp at
+# fractional scales, the outline transparent, recording holding back the compositor's
+# shortcuts) rather than through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-liberation2, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, xdg-utils")
+    "fonts-liberation2, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, xdg-utils, qt6-wayland")
 # The library folder's cache is refreshed by dpkg's ldconfig trigger; the maintainer
 # scripts only let udev apply the rule to a keyboard that is already plugged in.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/triggers

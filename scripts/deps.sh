@@ -22,3 +22,9 @@ $SUDO apt-get install -y -qq --no-install-recommends \
 $SUDO apt-get install -y -qq --no-install-recommends umockdev libumockdev-dev >/dev/null
 # The screen-reader test: the desktop's accessibility bus and registry, their Python client and a session bus.
 $SUDO apt-get install -y -qq --no-install-recommends at-spi2-core python3-pyatspi dbus-x11 >/dev/null
+# Wayland: Qt's Wayland platform and client module with the protocol the recorder uses to
+# hold back the compositor's shortcuts, and a headless sway session with its tools for the
+# tests under a real compositor (tests/wayland).
+$SUDO apt-get install -y -qq --no-install-recommends \
+    qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev wayland-protocols \
+    libwayland-bin sway swaybg grim wtype xwayland >/dev/null

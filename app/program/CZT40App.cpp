@@ -2,6 +2,7 @@
 
 #include "app/config/ConfigStore.h"
 #include "app/shell/AppResources.h"
+#include "app/shell/Desktop.h"
 #include "app/shell/DetectionWindow.h"
 #include "app/shell/DeviceMonitor.h"
 #include "app/shell/DeviceWorker.h"
@@ -11,6 +12,7 @@
 #include "app/shell/StartLanguage.h"
 #include "app/shell/StartOptions.h"
 #include "app/shell/WindowMessages.h"
+#include "app/shell/WindowOrder.h"
 #include "app/windows/backlight/CZT40DialogBkLightSettings.h"
 #include "app/windows/firmware/CZT40DialogFirmwareUpdate.h"
 #include "app/windows/keyeditor/CZT40DialogKeyMapSettings.h"
@@ -116,10 +118,12 @@ void CZT40App::installWindowRunners() {
 }
 
 int CZT40App::run(int argc, char** argv) {
+    choosePlatformOrder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QORVANT"));
     // Hiding the only window in the notification area must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    keepModalWindowsOnTop();
 
     std::vector<std::string> args;
     const QStringList qtArgs = QCoreApplication::arguments();

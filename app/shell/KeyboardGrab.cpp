@@ -1,10 +1,12 @@
 #include "app/shell/KeyboardGrab.h"
 
+#include "app/shell/SkinWindow.h"
 #include "app/shell/WindowMessages.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -425,6 +427,21 @@ bool keyboardEventOf(const QKeyEvent& e, bool evdevScanCodes, const PhysicalKeys
 // --- the source ---
 
 KeyboardGrabSource::KeyboardGrabSource() {
+    answerTimer = new QTimer(this);
+    answerTimer->setSingleShot(true);
+    answerTimer->setInterval(kShortcutsAnswerMs);
+    connect(answerTimer, &QTimer::timeout, this, [this] {
+        if (running() && inhibitor.state() != WaylandShortcutsInhibitor::State::Active)
+            showHint();
+    });
+    inhibitor.onChange = [this](WaylandShortcutsInhibitor::State state) {
+        if (!running())
+            return;
+        if (state == WaylandShortcutsInhibitor::State::Active)
+            delete hint;
+        else if (state == WaylandShortcutsInhibitor::State::Withdrawn)
+            showHint();
+    };
     retryTimer = new QTimer(this);
     retryTimer->setInterval(kGrabRetryMs);
     connect(retryTimer, &QTimer::timeout, this, [this] {
@@ -457,6 +474,58 @@ void KeyboardGrabSource::start(WindowHandle handle, KeyboardHookProc hookProc) {
     if (QWidget* focus = window->focusWidget())
         focus->clearFocus();
     grab();
+    holdBackShortcuts();
+}
+
+void KeyboardGrabSource::holdBackShortcuts() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        inhibitor.inhibit(window->windowHandle());
+        if (inhibitor.state() == WaylandShortcutsInhibitor::State::Asked)
+            answerTimer->start();
+        else if (inhibitor.state() != WaylandShortcutsInhibitor::State::Active)
+            showHint();
+    } else if (platform == QLatin1String("xcb") &&
+               (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))) {
+        // Xwayland: the X11 grab keeps the keys from other X11 programs, but the compositor
+        // sees them first, and an X11 program has no Wayland surface to ask for.
+        showHint();
+    }
+}
+
+QString KeyboardGrabSource::shortcutsHintText(const std::string& language) {
+    return language == "zh-CN"
+               ? QStringLiteral("此处无法录制桌面快捷键：桌面会先执行它们。")
+               : QStringLiteral(
+                     "Desktop shortcuts can't be recorded here: the desktop acts on them.");
+}
+
+const QLabel* KeyboardGrabSource::shortcutsHint() const {
+    return hint.data();
+}
+
+void KeyboardGrabSource::showHint() {
+    if (!window || hint)
+        return;
+    const auto* skin = dynamic_cast<const SkinWindow*>(window.data());
+    hint = new QLabel(shortcutsHintText(skin ? skin->language() : std::string("en-US")), window);
+    hint->setObjectName(QStringLiteral("shortcutsHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint->setStyleSheet(
+        QStringLiteral("QLabel { color: rgb(255, 190, 80); background: transparent; }"));
+    // One line along the window's bottom edge, below every control of the key editor
+    // (the last 16 of its 370 design pixels).
+    const QRect r = window->rect();
+    const int top = r.height() * 353 / 370;
+    const int bottom = r.height() * 368 / 370;
+    QFont f = hint->font();
+    f.setPixelSize(std::max(8, (bottom - top) * 4 / 5));
+    hint->setFont(f);
+    hint->setGeometry(r.width() / 40, top, r.width() - r.width() / 20, bottom - top);
+    hint->show();
+    hint->raise();
 }
 
 void KeyboardGrabSource::grab() {
@@ -475,6 +544,9 @@ void KeyboardGrabSource::grab() {
 
 void KeyboardGrabSource::stop() {
     retryTimer->stop();
+    answerTimer->stop();
+    inhibitor.release();
+    delete hint;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     if (window) {

@@ -11,19 +11,26 @@
 //
 // On Wayland a client cannot take the keyboard: only the key events that reach the
 // recorder's own window (it has the focus while the user records) are recorded and
-// withheld; the compositor still acts on its own shortcuts first. Where the platform gives
+// withheld, and the source asks the compositor to hold back its own shortcuts for that
+// window while the capture runs (WaylandShortcutsInhibitor). Where the compositor cannot or
+// will not, and for an X11 program in a Wayland session (Xwayland's grab does not reach the
+// compositor), the recording window shows a one-line hint that desktop shortcuts cannot be
+// recorded there; the keys that do reach it are still recorded. Where the platform gives
 // no scan code (the offscreen platform of the tests) Qt's key stands in for it, read as
 // the key that gives it on a US keyboard.
 
+#include "app/shell/WaylandShortcutsInhibitor.h"
 #include "library/hook/KeyboardHook.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <array>
 #include <memory>
 
 class QKeyEvent;
+class QLabel;
 class QTimer;
 class QWidget;
 
@@ -86,6 +93,17 @@ public:
     bool running() const { return proc != nullptr; }
     // Whether the window system gave the keyboard to the program (an X11 active grab).
     bool holdsKeyboard() const { return serverGrab; }
+    // What the compositor answered to holding back its shortcuts (Wayland).
+    WaylandShortcutsInhibitor::State shortcutsHeldBack() const { return inhibitor.state(); }
+    // The hint that desktop shortcuts cannot be recorded here, while it is shown.
+    const QLabel* shortcutsHint() const;
+    // The hint's text in a language.
+    static QString shortcutsHintText(const std::string& language);
+
+    // How long the compositor may take to say yes before the hint shows (it still goes
+    // away when the yes comes later, e.g. after the user answered the compositor's
+    // question).
+    static constexpr int kShortcutsAnswerMs = 700;
 
     // Attempts at taking the keyboard while another program holds it, 100 ms apart.
     static constexpr int kGrabAttempts = 20;
@@ -96,6 +114,8 @@ protected:
 
 private:
     void grab();
+    void holdBackShortcuts();
+    void showHint();
     void deliver(unsigned message, const KeyboardEventRecord& record);
 
     KeyboardHookProc proc = nullptr;
@@ -104,6 +124,9 @@ private:
     bool evdevCodes = false;
     int attemptsLeft = 0;
     QTimer* retryTimer = nullptr;
+    WaylandShortcutsInhibitor inhibitor;
+    QTimer* answerTimer = nullptr;
+    QPointer<QLabel> hint;
 };
 
 // Registers a KeyboardGrabSource with the device library for as long as it lives; the

@@ -1,5 +1,8 @@
 #include "app/shell/SkinGeometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 int truncScaled(int value, float scale) {
     return static_cast<int>(static_cast<float>(value) * scale);
@@ -27,6 +30,26 @@ float scaleForScreenHeight(int screenHeight) {
     if (q <= 5.0f)
         return 5.0f;
     return q;
+}
+
+float fitScaleToArea(float scale, int designWidth, int designHeight, int areaWidth,
+                     int areaHeight) {
+    if (areaWidth <= 0 || areaHeight <= 0 || designWidth <= 0 || designHeight <= 0)
+        return scale;
+    float fitted = scale;
+    // Each step is checked on what the windows do with it: trunc(scale x design size).
+    auto fits = [&](float s) {
+        return truncScaled(designWidth, s) <= areaWidth &&
+               truncScaled(designHeight, s) <= areaHeight;
+    };
+    if (fits(fitted))
+        return fitted;
+    fitted = std::min(static_cast<float>(areaWidth) / static_cast<float>(designWidth),
+                      static_cast<float>(areaHeight) / static_cast<float>(designHeight));
+    // A quotient rounded up in its last bit could still come out one pixel too large.
+    while (!fits(fitted) && fitted > 0.0f)
+        fitted = std::nextafter(fitted, 0.0f);
+    return fitted;
 }
 
 void scaleRecords(SkinButton* records, std::size_t count, float scale) {

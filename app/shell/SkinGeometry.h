@@ -13,6 +13,11 @@
 // Design pixels x scale = window pixels. Only the screen height counts.
 float scaleForScreenHeight(int screenHeight);
 
+// The display scale, brought down where it must be (below 1.0 too) so that a window of the
+// design size fits an area of the screen given in window pixels. A size of 0 or less says
+// there is no area to fit and leaves the scale as it is.
+float fitScaleToArea(float scale, int designWidth, int designHeight, int areaWidth, int areaHeight);
+
 // Multiplies the rectangle of every record that is not a label (used or not), once.
 void scaleRecords(SkinButton* records, std::size_t count, float scale);
 

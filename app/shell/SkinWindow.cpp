@@ -4,6 +4,7 @@
 #include "app/shell/AppResources.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/SkinAccessible.h"
+#include "app/shell/TranslucentFrame.h"
 
 #include <QBitmap>
 #include <QFontMetrics>
@@ -63,8 +64,22 @@ void SkinWindow::placeWindow(QSize designFallback) {
         static_cast<int>((screenHeight - s * static_cast<float>(canvasSize.height())) * 0.5f);
     // The skin has one size; the window has no sizing style of its own.
     setFixedSize(static_cast<int>(std::ceil(w / ratio)), static_cast<int>(std::ceil(h / ratio)));
-    move(screen.left() + static_cast<int>(left / ratio),
-         screen.top() + static_cast<int>(top / ratio));
+    QPoint at(screen.left() + static_cast<int>(left / ratio),
+              screen.top() + static_cast<int>(top / ratio));
+    // Centred on the screen, but never under a panel or beyond the free area's edges
+    // where the window fits in it.
+    if (QScreen* sc = QGuiApplication::primaryScreen();
+        sc && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        const QRect free = sc->availableGeometry();
+        at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - width())));
+        at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - height())));
+    }
+    move(at);
+    // Where windows are composed, the colour key becomes transparent pixels (a shape alone
+    // is not drawn there: Wayland ignores it for the picture, Xwayland shows black);
+    // the window must know before it first appears.
+    if (!testAttribute(Qt::WA_WState_Created))
+        setAttribute(Qt::WA_TranslucentBackground, desktop().composesWindows());
     applyColourKeyMask();
 }
 
@@ -348,9 +363,15 @@ QImage SkinWindow::screenshot() {
 
 void SkinWindow::paintEvent(QPaintEvent*) {
     // The frame has the window's size in device pixels and goes on screen one to one.
-    QImage frame = renderFrame();
+    const bool translucent = testAttribute(Qt::WA_TranslucentBackground);
+    QImage frame = translucent
+                       ? translucentFrame(renderCanvas(), windowPixelSize(), colourKey.rgb())
+                       : renderFrame();
     frame.setDevicePixelRatio(pixelRatio());
     QPainter out(this);
+    // The transparent pixels replace what was there, they are not laid over it.
+    if (translucent)
+        out.setCompositionMode(QPainter::CompositionMode_Source);
     out.drawImage(QPoint(0, 0), frame);
 }
 

@@ -115,6 +115,8 @@ public:
     // While true (a capture runs, an in-place editor is open) Tab, Return, Space and the
     // arrows are not taken for moving or pressing.
     virtual bool keysAreData() const { return false; }
+    // The language the window shows its texts in ("zh-CN" or "en-US").
+    std::string language() const { return skinLanguage(); }
 
 protected:
     // The record that takes the focus first (an index; -1: the first stop that is not a

@@ -9,10 +9,16 @@
 #include "app/shell/DeviceWorker.h"
 #include "app/shell/DialogServices.h"
 #include "app/shell/SkinImageIds.h"
+#include "app/shell/WindowOrder.h"
+#include "app/windows/backlight/BacklightRecords.h"
+#include "app/windows/firmware/FirmwareRecords.h"
+#include "app/windows/keyeditor/KeyEditorRecords.h"
 #include "app/windows/main/Heatmap.h"
 #include "app/windows/main/MainRecords.h"
 #include "app/windows/main/StatisticsView.h"
 #include "app/windows/progress/CZT40DialogProgress.h"
+#include "app/windows/progress/ProgressRecords.h"
+#include "app/windows/virtualkeyboard/VirtualRecords.h"
 #include "library/interface/KeyboardAccess.h"
 
 #include <QCheckBox>
@@ -30,6 +36,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cmath>
 
 CZT40Dlg::WindowRunner CZT40Dlg::runKeyEditor;
 CZT40Dlg::WindowRunner CZT40Dlg::runBacklight;
@@ -112,7 +119,18 @@ bool CZT40Dlg::setUp() {
     setWindowIcon(appIcon);
     setWindowTitle(QStringLiteral("QORVANT"));
 
-    store.scale = scaleForScreenHeight(desktop().screenHeightInDevicePixels());
+    // Every window shares the one scale, so it must let the widest and the tallest of them
+    // fit the free part of the screen (a small screen, or a desktop scaled so far that
+    // little is left in device pixels).
+    const int widest = std::max({kMainDesignWidth, kBacklightDesignWidth, kMultiColourDesignWidth,
+                                 kVirtualDesignWidth, kKeyEditorDesignWidth, kProgressDesignWidth,
+                                 kFirmwareDesignWidth});
+    const int tallest = std::max(
+        {kMainDesignHeight, kBacklightDesignHeight, kMultiColourDesignHeight, kVirtualDesignHeight,
+         kKeyEditorDesignHeight, kProgressDesignHeight, kFirmwareDesignHeight});
+    const QSize freeArea = desktop().availableSizeInDevicePixels();
+    store.scale = fitScaleToArea(scaleForScreenHeight(desktop().screenHeightInDevicePixels()),
+                                 widest, tallest, freeArea.width(), freeArea.height());
     const SkinImageTriple ids = mainWindowImageIds(store.deviceType);
     setImages(res.image(ids.background), res.image(ids.hover), res.image(ids.checked));
     placeWindow(QSize(kMainDesignWidth, kMainDesignHeight));
@@ -282,7 +300,13 @@ void CZT40Dlg::makeSwitches() {
         auto v = [s](int x) { return static_cast<int>(static_cast<float>(x) * s); };
         return SkinRect{v(r.left), v(r.top), v(r.right), v(r.bottom)};
     };
-    const int box = static_cast<int>(14.0f * s);
+    // A style sheet measures in Qt's logical pixels: on a desktop that scales by a
+    // device-pixel ratio the box keeps its size in window pixels only when divided by it.
+    const qreal ratio = pixelRatio();
+    auto logical = [ratio](float windowPixels) {
+        return std::max(1, static_cast<int>(std::lround(windowPixels / ratio)));
+    };
+    const int box = logical(14.0f * s);
     // A box in the colours of the skin: grey frame, orange when on.
     const QString style =
         QStringLiteral("QCheckBox { color: rgb(200, 200, 200); background: transparent; "
@@ -293,9 +317,9 @@ void CZT40Dlg::makeSwitches() {
                        "QCheckBox::indicator:hover { border-color: rgb(230, 230, 230); } "
                        "QCheckBox:focus { color: rgb(255, 111, 0); } "
                        "QCheckBox::indicator:focus { border-color: rgb(255, 111, 0); }")
-            .arg(static_cast<int>(6.0f * s))
+            .arg(logical(6.0f * s))
             .arg(box)
-            .arg(std::max(1, static_cast<int>(s)));
+            .arg(logical(std::max(1.0f, std::floor(s))));
     auto make = [&](const char* name, const SkinRect& rect, bool on) {
         auto* c = new QCheckBox(this);
         c->setObjectName(QString::fromLatin1(name));
@@ -587,7 +611,7 @@ void CZT40Dlg::hideToTray() {
     } else if (d.hasWindowManager()) {
         // No notification area on this desktop: minimise, so the window manager can give
         // the window back (and starting the program again does too).
-        showMinimized();
+        minimiseWindow(this);
     } else {
         // Nobody could give a hidden or minimised window back: it stays where it is.
         dialogServices().messageBox(

@@ -78,16 +78,21 @@ private:
     QString nextFile();
 };
 
-// A desktop the test chooses: by default no notification area, no window manager and a
-// small screen (display scale 1.0), whatever machine the tests run on.
+// A desktop the test chooses: by default no notification area, no window manager, a
+// small screen (display scale 1.0) with room for every window, and no composition,
+// whatever machine the tests run on.
 class FakeDesktop : public Desktop {
 public:
     bool tray = false;
     bool windowManager = false;
     int screenHeight = 600;
+    QSize freeArea; // empty: nothing to fit
+    bool composes = false;
     bool hasNotificationArea() const override { return tray; }
     bool hasWindowManager() const override { return windowManager; }
     int screenHeightInDevicePixels() const override { return screenHeight; }
+    QSize availableSizeInDevicePixels() const override { return freeArea; }
+    bool composesWindows() const override { return composes; }
 };
 
 // A store on a fresh simulated keyboard, name tables filled, pictures loaded.
