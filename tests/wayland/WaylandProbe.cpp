@@ -3,8 +3,9 @@
 // through wayvnc's virtual devices (a minimal VNC client on wayvnc's unix socket).
 //
 //     wayland-probe windows TREE.json
-//         one line per client window: "<x> <y> <width> <height> <focused> <shell> <title>",
-//         in the order sway stacks them (the last one is on top)
+//         one line per client window: "<x> <y> <width> <height> <focused> <shell>
+//         <X11 window> <X11 window it is transient for> <title>" (0 for what a native Wayland
+//         window does not show), in the order sway lists them
 //     wayland-probe check SHOT.png X Y W H SCALE KEY BACKGROUND
 //         the window at X Y W H (layout pixels) on a screenshot taken at SCALE: counts
 //         pixels of the colour key in and around it (KEY as RRGGBB) and tells whether its
@@ -61,11 +62,14 @@ int windows(const char* path) {
     listWindows(QJsonDocument::fromJson(f.readAll()).object(), found);
     for (const QJsonObject& w : found) {
         const QJsonObject r = w.value(QLatin1String("rect")).toObject();
-        std::printf("%d %d %d %d %d %s %s\n", r.value(QLatin1String("x")).toInt(),
+        const QJsonObject x11 = w.value(QLatin1String("window_properties")).toObject();
+        std::printf("%d %d %d %d %d %s %lld %lld %s\n", r.value(QLatin1String("x")).toInt(),
                     r.value(QLatin1String("y")).toInt(), r.value(QLatin1String("width")).toInt(),
                     r.value(QLatin1String("height")).toInt(),
                     w.value(QLatin1String("focused")).toBool() ? 1 : 0,
                     qPrintable(w.value(QLatin1String("shell")).toString()),
+                    static_cast<long long>(w.value(QLatin1String("window")).toDouble()),
+                    static_cast<long long>(x11.value(QLatin1String("transient_for")).toDouble()),
                     qPrintable(w.value(QLatin1String("name")).toString()));
     }
     return 0;
@@ -97,8 +101,7 @@ bool keyTinted(QRgb p, QRgb key) {
 }
 
 QRect physical(char** a, double scale) {
-    const double x = std::atof(a[0]), y = std::atof(a[1]), w = std::atof(a[2]),
-                 h = std::atof(a[3]);
+    const double x = std::atof(a[0]), y = std::atof(a[1]), w = std::atof(a[2]), h = std::atof(a[3]);
     return QRect(static_cast<int>(x * scale), static_cast<int>(y * scale),
                  static_cast<int>(w * scale), static_cast<int>(h * scale));
 }
@@ -133,8 +136,7 @@ int check(char** a) {
     // A window over another shows that one at its corners: then only the key counts.
     int cornersShown = anyBackground ? 4 : 0;
     const QPoint corners[] = {r.topLeft() + QPoint(1, 1), QPoint(r.right() - 1, r.top() + 1),
-                              QPoint(r.left() + 1, r.bottom() - 1),
-                              r.bottomRight() - QPoint(1, 1)};
+                              QPoint(r.left() + 1, r.bottom() - 1), r.bottomRight() - QPoint(1, 1)};
     for (const QPoint& c : corners)
         if (!anyBackground && shot.rect().contains(c) && near(shot.pixel(c), background, 8))
             ++cornersShown;

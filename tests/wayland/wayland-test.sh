@@ -42,6 +42,8 @@ if [ "$(id -u)" -eq 0 ]; then
     fi
     as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
     chown "$user" "$work"
+    # Xwayland, run by that user, puts its socket where X servers do.
+    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
 fi
 "${as[@]}" test -x "$qorvant" ||
     skip "the program is not reachable for the unprivileged user (${as[*]:-self}): $qorvant"
@@ -163,6 +165,12 @@ $dir/keyboard.state >$dir/qorvant.log 2>&1" >/dev/null
     }
     editor=$(printf '%s\n' "$both" | grep -v ' QORVANT$' | head -n1)
     echo "$case: key editor $editor"
+    if [ "$platform" = xcb ]; then
+        # The editor names the main window as its owner, so window managers that keep
+        # dialogs above their owner do so (sway does not: a click raises the owner).
+        [ "$(echo "$editor" | cut -d' ' -f8)" = "$(echo "$main" | cut -d' ' -f7)" ] ||
+            fail "$case: the key editor is not transient for the main window"
+    fi
     shot editor
     check_window editor "$editor" FF0000 "@$dir/main.png"
 
