@@ -27,4 +27,4 @@ $SUDO apt-get install -y -qq --no-install-recommends at-spi2-core python3-pyatsp
 # tests under a real compositor (tests/wayland).
 $SUDO apt-get install -y -qq --no-install-recommends \
     qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev wayland-protocols \
-    libwayland-bin sway swaybg grim wtype xwayland >/dev/null
+    libwayland-bin sway swaybg grim wayvnc xwayland >/dev/null
