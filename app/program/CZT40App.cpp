@@ -121,6 +121,9 @@ int CZT40App::run(int argc, char** argv) {
     choosePlatformOrder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QORVANT"));
+    // The Wayland app id: it names the installed qorvant.desktop, so the desktop shows the
+    // program's icon and remembers the user's answer to holding back its shortcuts.
+    QGuiApplication::setDesktopFileName(QStringLiteral("qorvant"));
     // Hiding the only window in the notification area must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     keepModalWindowsOnTop();
