@@ -395,7 +395,9 @@ TEST_F(RealKeyboard, RunScriptInstallsTheRuleForAPluggedKeyboard) {
         std::filesystem::permissions(bin / tool, std::filesystem::perms::owner_all);
     const std::vector<std::string> env = {
         "PATH=" + bin.string() + ":" + std::getenv("PATH"), "SUDO=sudo",
-        "QORVANT_UDEV_RULES_DIRS=" + etc.string() + " " + lib.string()};
+        "QORVANT_UDEV_RULES_DIRS=" + etc.string() + " " + lib.string(),
+        // The shell's own words do not depend on a locale the machine may not have.
+        "LC_ALL=C"};
     const std::vector<std::string> start = {"/bin/bash", "-c",
                                             ". scripts/udev-rule.sh && ensure_keyboard_access"};
 
