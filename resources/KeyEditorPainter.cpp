@@ -753,26 +753,6 @@ void paintCategoryFrame(QPainter& p, int category) {
     }
 }
 
-bool isRadio(int id) {
-    switch (id) {
-    case kEditorSingleMode:
-    case kEditorComboMode:
-    case kEditorPlayTimes:
-    case kEditorPlayWhileHeld:
-    case kEditorPlayToggle:
-    case kEditorAutoDelay:
-    case kEditorRecordedDelay:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isRecordButton(int id) {
-    return id == kEditorRecordSingle || id == kEditorRecordCombo || id == kEditorRecordMacro ||
-           id == kEditorRecordEmulation;
-}
-
 void paintRecord(QPainter& p, const SkinButton& b, int category, int deviceType, SkinLook look) {
     const QRect r = toQRect(b.rect);
     const int id = b.id;
@@ -780,11 +760,11 @@ void paintRecord(QPainter& p, const SkinButton& b, int category, int deviceType,
         paintTab(p, r, id - kEditorFirstTab == category - 1, look);
     } else if (id == kEditorClose) {
         paintCloseMark(p, QRectF(r), look == SkinLook::Hover);
-    } else if (isRadio(id)) {
+    } else if (editorIdIsRadio(id)) {
         // The dot sits just before the caption.
         const qreal x = id == kEditorSingleMode ? 63.5 : id == kEditorComboMode ? 219.5 : 397.5;
         paintRadio(p, QPointF(x, (r.top() + r.bottom()) / 2.0), look);
-    } else if (isRecordButton(id)) {
+    } else if (editorIdIsRecordButton(id)) {
         paintRecordButton(p, r, look);
     } else if (b.isListText) {
         if (id < kEditorFirstComboItem || id > kEditorLastComboItem) { // those lie under an edit

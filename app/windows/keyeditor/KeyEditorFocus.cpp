@@ -20,11 +20,6 @@ bool isTab(int id) {
     return id >= kEditorFirstTab && id <= kEditorLastTab;
 }
 
-bool isRecordButton(int id) {
-    return id == kEditorRecordSingle || id == kEditorRecordCombo || id == kEditorRecordMacro ||
-           id == kEditorRecordEmulation;
-}
-
 bool isLibraryRow(int id) {
     const EditorLibraryPanel p = editorLibraryPanel(editorCategoryOf(id));
     return p.rowCount > 0 && id >= p.firstRow && id < p.firstRow + p.rowCount;
@@ -39,20 +34,10 @@ SkinRole CZT40DialogKeyMapSettings::recordRole(const SkinButton& b) const {
         return SkinRole::PageTab;
     if (b.isListText)
         return SkinRole::ListItem;
-    if (isRecordButton(b.id))
+    if (editorIdIsRecordButton(b.id))
         return SkinRole::Toggle;
-    switch (b.id) {
-    case kEditorSingleMode:
-    case kEditorComboMode:
-    case kEditorPlayTimes:
-    case kEditorPlayWhileHeld:
-    case kEditorPlayToggle:
-    case kEditorAutoDelay:
-    case kEditorRecordedDelay:
+    if (editorIdIsRadio(b.id))
         return SkinRole::RadioButton;
-    default:
-        break;
-    }
     return editorCodeCategoryOf(b.id) != 0 ? SkinRole::RadioButton : SkinRole::Button;
 }
 

@@ -451,3 +451,23 @@ bool editorFunctionOnModel(int hwCode, int deviceType) {
         (hwCode >= 135 && hwCode <= 143) || hwCode == 148 || (hwCode >= 160 && hwCode <= 165);
     return (model.wireless || !wireless) && (model.lightingEffects || !lighting);
 }
+
+bool editorIdIsRadio(int id) {
+    switch (id) {
+    case kEditorSingleMode:
+    case kEditorComboMode:
+    case kEditorPlayTimes:
+    case kEditorPlayWhileHeld:
+    case kEditorPlayToggle:
+    case kEditorAutoDelay:
+    case kEditorRecordedDelay:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool editorIdIsRecordButton(int id) {
+    return id == kEditorRecordSingle || id == kEditorRecordCombo || id == kEditorRecordMacro ||
+           id == kEditorRecordEmulation;
+}

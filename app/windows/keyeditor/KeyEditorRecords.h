@@ -167,6 +167,10 @@ EditorCodeTable editorCodes(int category);
 const EditorCode* editorCodeById(int id);
 // Whether the hot area shows its tooltip (multimedia, function and power icons).
 bool editorIdHasToolTip(int id);
+// The hot areas drawn and read as radio buttons (single/combination, play modes, delay
+// modes), and the four capture buttons (Record / Stop Rec).
+bool editorIdIsRadio(int id);
+bool editorIdIsRecordButton(int id);
 
 // Child controls, design pixels.
 enum KeyEditorControl : int {
