@@ -330,28 +330,36 @@ void installSkinAccessibility() {
     (void)installed;
 }
 
-void notifySkinRecordFocus(SkinWindow* window, int index) {
+namespace {
+
+// The accessible object of a record of a window; nullptr when there is none (no reader
+// asked yet, or no such record).
+QAccessibleInterface* recordAccessible(SkinWindow* window, int index) {
     if (!window || index < 0)
-        return;
+        return nullptr;
     auto* iface =
         dynamic_cast<SkinWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
-    if (!iface)
+    return iface ? iface->recordInterface(index) : nullptr;
+}
+
+} // namespace
+
+void notifySkinRecordFocus(SkinWindow* window, int index) {
+    QAccessibleInterface* record = recordAccessible(window, index);
+    if (!record)
         return;
-    QAccessibleEvent focus(iface->recordInterface(index), QAccessible::Focus);
+    QAccessibleEvent focus(record, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }
 
 void notifySkinRecordState(SkinWindow* window, int index) {
-    if (!window || index < 0)
-        return;
-    auto* iface =
-        dynamic_cast<SkinWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
-    if (!iface)
+    QAccessibleInterface* record = recordAccessible(window, index);
+    if (!record)
         return;
     QAccessible::State changed;
     changed.checked = true;
     changed.selected = true;
     changed.pressed = true;
-    QAccessibleStateChangeEvent event(iface->recordInterface(index), changed);
+    QAccessibleStateChangeEvent event(record, changed);
     QAccessible::updateAccessibility(&event);
 }
