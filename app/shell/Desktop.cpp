@@ -114,12 +114,18 @@ int Desktop::screenHeightInDevicePixels() const {
     return toDevicePixels(screen->geometry().height(), screen->devicePixelRatio());
 }
 
-QSize Desktop::availableSizeInDevicePixels() const {
+QRect Desktop::availableArea() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return {};
-    const QRect free = screen->availableGeometry();
-    const double ratio = screen->devicePixelRatio();
+    return screen->availableGeometry();
+}
+
+QSize Desktop::availableSizeInDevicePixels() const {
+    const QRect free = availableArea();
+    if (free.isEmpty())
+        return {};
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     return QSize(toDevicePixels(free.width(), ratio), toDevicePixels(free.height(), ratio));
 }
 

@@ -5,6 +5,7 @@
 // pixels, and whether windows are composed (so that they can have transparent pixels).
 // One small seam, so that window tests can play any desktop.
 
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -22,7 +23,10 @@ public:
     // so a 2160-pixel screen counts as 2160 whatever scaling the desktop applies.
     virtual int screenHeightInDevicePixels() const;
     // The part of the primary screen that windows may cover (panels and docks left out),
-    // in device pixels; empty where there is no real screen to fit (the offscreen platform).
+    // in Qt's logical pixels; empty where there is no real screen to fit (the offscreen
+    // platform).
+    QRect availableArea() const;
+    // The same area's size in device pixels.
     virtual QSize availableSizeInDevicePixels() const;
     // Windows are composed: a window's transparent pixels show what lies below it
     // (Wayland; X11 while a compositing manager runs). Elsewhere only a shape cuts a

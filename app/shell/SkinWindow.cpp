@@ -68,9 +68,7 @@ void SkinWindow::placeWindow(QSize designFallback) {
               screen.top() + static_cast<int>(top / ratio));
     // Centred on the screen, but never under a panel or beyond the free area's edges
     // where the window fits in it.
-    if (QScreen* sc = QGuiApplication::primaryScreen();
-        sc && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        const QRect free = sc->availableGeometry();
+    if (const QRect free = desktop().availableArea(); !free.isEmpty()) {
         at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - width())));
         at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - height())));
     }

@@ -98,18 +98,14 @@ bool CZT40Dlg::setUp() {
     }
     char16_t version[64] = {};
     if (!store.device.ReadKeyboardVersion(version)) {
-        const QString occupied = QStringLiteral("Keyboard has be occupied!");
-        if (store.device.keyboardAccessDenied()) {
-            // Not another program's doing: this user may not open the keyboard. The box
-            // keeps its text and says under it what gives access.
-            dialogs.messageBox(this, occupied, appName, DialogServices::Buttons::Ok,
-                               DialogServices::Icon::Exclamation,
-                               text(keyboardAccessProblem()) + QStringLiteral("\n\n") +
-                                   text(keyboardAccessFix()));
-        } else {
-            dialogs.messageBox(this, occupied, appName, DialogServices::Buttons::Ok,
-                               DialogServices::Icon::Exclamation);
-        }
+        // When this user may not open the keyboard (not another program's doing), the box
+        // keeps its text and says under it what gives access.
+        const QString detail =
+            store.device.keyboardAccessDenied()
+                ? text(keyboardAccessProblem()) + QStringLiteral("\n\n") + text(keyboardAccessFix())
+                : QString();
+        dialogs.messageBox(this, QStringLiteral("Keyboard has be occupied!"), appName,
+                           DialogServices::Buttons::Ok, DialogServices::Icon::Exclamation, detail);
         setUpFailed = true;
         return false;
     }
